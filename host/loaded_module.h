@@ -1,0 +1,40 @@
+// The module as the host holds it: a library handle and its one export.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+using OupmFunctionPtr = std::intptr_t (*)(std::int32_t request, std::uint32_t modelId,
+                                          std::intptr_t in, void* out);
+
+class LoadedModule {
+ public:
+  LoadedModule() = default;
+  LoadedModule(const LoadedModule&) = delete;
+  LoadedModule& operator=(const LoadedModule&) = delete;
+  ~LoadedModule() {
+    if (module_ != nullptr) FreeLibrary(module_);
+  }
+
+  // Loads the module and finds OupmFunction by name; on failure says why.
+  bool Load(const std::wstring& path, std::string* error);
+
+  HMODULE handle() const { return module_; }
+  std::intptr_t Call(std::int32_t request, std::uint32_t model, std::intptr_t in, void* out) const {
+    return entry_(request, model, in, out);
+  }
+
+ private:
+  HMODULE module_ = nullptr;
+  OupmFunctionPtr entry_ = nullptr;
+};
+
+// The path of dezariz.dll beside the host program.
+std::wstring DefaultModulePath();
+std::string Narrow(const std::wstring& text);
+
+}  // namespace host

@@ -1,0 +1,6 @@
+// The seam between the module and Windows: the Win32 calls the module makes,
+// under their Windows names and with only what the module needs of each. The
+// win64 flavour forwards them to Windows (platform/win32); the hosted flavour
+// stands in for them (platform/hosted), with switches that make each one fail.
+// One header per area; this one gathers them.
+#pragma once

@@ -1,0 +1,1 @@
+// Forwarders to Windows for the calls of platform/platform.h.

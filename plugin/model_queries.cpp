@@ -1,0 +1,126 @@
+// Model queries: every answer is read from the constant catalogue.
+#include <cstring>
+
+#include "plugin/model_catalogue.h"
+
+namespace dezariz {
+namespace {
+
+// A keyword table that a model does not have answers every keyword with this.
+constexpr std::uint16_t kNoKeywordTableNumber = 11;
+// The one keyword that request 4 answers without a table.
+constexpr const char kUseFormTrayTable[] = "*UseFormTrayTable";
+// Request 7 consults the second table only after this first-stage answer.
+constexpr std::uint16_t kSecondStageNumber = 8;
+
+std::uint16_t LookUpKeyword(const KeywordValueEntry* table, const char* keyword) {
+  if (table == nullptr) return kNoKeywordTableNumber;
+  const KeywordValueEntry* row = table;
+  while (row->keyword != nullptr && std::strcmp(row->keyword, keyword) != 0) ++row;
+  return row->value;
+}
+
+const StringPairEntry* FindPair(const StringPairEntry* table, std::uint32_t key) {
+  if (table == nullptr) return nullptr;
+  for (; table->key != 0; ++table)
+    if (table->key == key) return table;
+  return nullptr;
+}
+
+const FeatureNameEntry* FindFeature(const FeatureNameEntry* table, std::uint32_t key) {
+  if (table == nullptr) return nullptr;
+  for (; table->key != 0; ++table)
+    if (table->key == key) return table;
+  return nullptr;
+}
+
+const char* PairText(ModelId model, std::uint32_t key, int which) {
+  const StringPairEntry* pair = FindPair(FindModel(model).stringPairs, key);
+  if (pair == nullptr || pair->texts == nullptr) return nullptr;
+  return pair->texts[which];
+}
+
+bool CatalogueHolds(RequestCode code) {
+  for (const RequestCode* p = kSupportedRequestList; *p >= 0; ++p)
+    if (*p == code) return true;
+  return false;
+}
+
+}  // namespace
+
+const ModelEntry& FindModel(ModelId model) {
+  const ModelEntry* row = kModelCatalogue;
+  while (row->id != 0 && row->id != model) ++row;
+  return *row;
+}
+
+void QueryRequestSupported(ModelId model, std::int32_t testedCode, OutValue<std::uint32_t> out) {
+  // Code 1 (model by name) must work before the host knows any model.
+  const bool supported = testedCode == 1 || (FindModel(model).id != 0 && CatalogueHolds(testedCode));
+  out.Store(supported ? 1 : 0);
+}
+
+void QueryModelByName(const char* name, OutValue<ModelId> out) {
+  const ModelEntry* row = kModelCatalogue;
+  while (row->name != nullptr && std::strcmp(row->name, name) != 0) ++row;
+  out.Store(row->id);
+}
+
+void QueryAttributeWord(ModelId model, std::uint16_t ModelEntry::*word, OutValue<std::uint16_t> out) {
+  out.Store(FindModel(model).*word);
+}
+
+void QueryFeatureMask(ModelId model, OutValue<std::uint32_t> out) {
+  if (out.IsNull()) return;
+  out.Store(FindModel(model).featureMask);
+}
+
+void QueryPairFirstText(ModelId model, std::uint32_t key, void* out) {
+  const char* text = PairText(model, key, 0);
+  CopyTextOut(out, text != nullptr ? text : "");
+}
+
+void QueryPairDiffersFromSecond(ModelId model, std::uint32_t key, const char* text,
+                                OutValue<std::uint32_t> out) {
+  const char* second = PairText(model, key, 1);
+  out.Store(second != nullptr && std::strcmp(text, second) != 0 ? 1 : 0);
+}
+
+void QueryPairEqualsSecond(ModelId model, std::uint32_t key, const char* text,
+                           OutValue<std::uint32_t> out) {
+  const char* second = PairText(model, key, 1);
+  out.Store(second != nullptr && std::strcmp(text, second) == 0 ? 1 : 0);
+}
+
+std::uint16_t KeywordNumber(ModelId model, const char* keyword) {
+  if (std::strcmp(keyword, kUseFormTrayTable) == 0) return 0;
+  return LookUpKeyword(FindModel(model).keywordTable1, keyword);
+}
+
+void QueryKeywordNumber(ModelId model, const char* keyword, OutValue<std::uint16_t> out) {
+  out.Store(KeywordNumber(model, keyword));
+}
+
+void QueryKeywordPairNumber(ModelId model, const char* const* keywords,
+                            OutValue<std::uint16_t> out) {
+  std::uint16_t number = KeywordNumber(model, keywords[0]);
+  if (number == kSecondStageNumber) number = LookUpKeyword(FindModel(model).keywordTable2, keywords[1]);
+  out.Store(number);
+}
+
+void QueryFeatureText(ModelId model, void* out) {
+  const FeatureNameEntry* feature = FindFeature(FindModel(model).featureNames, 1);
+  CopyTextOut(out, feature != nullptr && feature->text != nullptr ? feature->text : "");
+}
+
+void QueryFeatureNumber(ModelId model, OutValue<std::uint32_t> out) {
+  const FeatureNameEntry* feature = FindFeature(FindModel(model).featureNames, 1);
+  out.Store(feature != nullptr ? feature->value : 0);
+}
+
+void QueryRuleTable(ModelId model, const TextFieldRule* ModelEntry::*table,
+                    OutValue<const TextFieldRule*> out) {
+  out.Store(FindModel(model).*table);
+}
+
+}  // namespace dezariz

@@ -1,0 +1,62 @@
+// An out buffer with guard bytes on both sides, so that a write wider than the
+// request's answer, or a stray one, shows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace dezariz::test {
+
+inline constexpr std::uint8_t kCanary = 0xA5;
+
+template <std::size_t N>
+class CanaryBuffer {
+ public:
+  static constexpr std::size_t kGuard = 16;
+
+  CanaryBuffer() { std::memset(bytes_, kCanary, sizeof bytes_); }
+
+  void* data() { return bytes_ + kGuard; }
+  const std::uint8_t* bytes() const { return bytes_ + kGuard; }
+
+  // Number of leading bytes of the data area that differ from the canary.
+  std::size_t WrittenPrefix() const {
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < N; ++i)
+      if (bytes()[i] != kCanary) last = i + 1;
+    return last;
+  }
+  bool GuardsIntact() const {
+    for (std::size_t i = 0; i < kGuard; ++i)
+      if (bytes_[i] != kCanary || bytes_[kGuard + N + i] != kCanary) return false;
+    return true;
+  }
+  bool Untouched() const { return GuardsIntact() && WrittenPrefix() == 0; }
+
+  template <typename T>
+  T As() const {
+    T value;
+    std::memcpy(&value, bytes(), sizeof value);
+    return value;
+  }
+  std::string Text() const { return std::string(reinterpret_cast<const char*>(bytes())); }
+
+  // The answer was exactly `width` bytes wide: nothing before, beside or after.
+  ::testing::AssertionResult WroteExactly(std::size_t width) const {
+    if (!GuardsIntact()) return ::testing::AssertionFailure() << "a guard byte was overwritten";
+    for (std::size_t i = width; i < N; ++i)
+      if (bytes()[i] != kCanary)
+        return ::testing::AssertionFailure() << "byte " << i << " written beyond the " << width
+                                             << "-byte answer";
+    return ::testing::AssertionSuccess();
+  }
+
+ private:
+  std::uint8_t bytes_[kGuard + N + kGuard];
+};
+
+}  // namespace dezariz::test
