@@ -25,13 +25,22 @@ if(DEZARIZ_FLAVOUR STREQUAL "win64")
   target_link_options(gtest PUBLIC -static)
 endif()
 
-# dezariz_test(NAME name SOURCES a.cpp ... [LIBS lib ...] [LABELS label ...])
+# dezariz_test(NAME name SOURCES a.cpp ... [LIBS lib ...] [LABELS label ...] [EXPORT] [INTERNAL])
 # Makes a GoogleTest program and registers it; in the win64 flavour ctest runs
 # it under Wine through the toolchain's emulator.
+#   EXPORT: the suite reaches the module through tests/support/module_under_test.h
+#           (linked in when hosted, the real DLL under Wine).
+#   INTERNAL: the suite links the module's code directly, in either flavour.
 function(dezariz_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "EXPORT;INTERNAL" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE dezariz_options dezariz_test_support gtest_main ${T_LIBS})
+  if(T_INTERNAL AND DEZARIZ_FLAVOUR STREQUAL "win64")
+    target_link_libraries(${T_NAME} PRIVATE dezariz_core)
+  endif()
+  if(T_EXPORT AND DEZARIZ_FLAVOUR STREQUAL "win64")
+    add_dependencies(${T_NAME} dezariz)
+  endif()
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${DEZARIZ_FLAVOUR};${T_LABELS}" TIMEOUT 600)
 endfunction()

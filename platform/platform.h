@@ -4,3 +4,7 @@
 // stands in for them (platform/hosted), with switches that make each one fail.
 // One header per area; this one gathers them.
 #pragma once
+
+#include "platform/runtime_calls.h"  // heap, lock, module path, registry, strings, log file
+#include "platform/loader_calls.h"   // module handles, exports, loading and freeing libraries
+#include "platform/spooler_calls.h"  // printer data

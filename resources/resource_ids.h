@@ -1,8 +1,10 @@
-// Identifiers of the module's resources, by group. The host loads these by
-// number, so the values are fixed; the names exist for the scripts and tests.
+// Identifiers of the module's resources. The host loads them by number, so the
+// values are fixed; the names exist for the scripts and the tests.
 #ifndef DEZARIZ_RESOURCE_IDS_H
 #define DEZARIZ_RESOURCE_IDS_H
 
-#define IDS_REGISTRY_KEY 1
+#include "dialog_ids.h"
+#include "string_ids.h"
+#include "image_ids.h"
 
 #endif

@@ -1,0 +1,1 @@
+// Stand-ins for platform/loader_calls.h.

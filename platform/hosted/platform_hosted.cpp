@@ -1,1 +1,0 @@
-// Stand-ins for the calls of platform/platform.h.

@@ -1,0 +1,1 @@
+// Stand-ins for platform/runtime_calls.h.

@@ -1,0 +1,1 @@
+// Stand-ins for platform/spooler_calls.h.

@@ -1,0 +1,2 @@
+// Calls of the loader area (see platform/platform.h).
+#pragma once

@@ -1,0 +1,2 @@
+// Calls of the runtime area (see platform/platform.h).
+#pragma once

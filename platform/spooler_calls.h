@@ -1,0 +1,2 @@
+// Calls of the spooler area (see platform/platform.h).
+#pragma once

@@ -1,0 +1,1 @@
+// Windows forwarders for platform/loader_calls.h.

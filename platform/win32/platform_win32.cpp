@@ -1,1 +1,0 @@
-// Forwarders to Windows for the calls of platform/platform.h.

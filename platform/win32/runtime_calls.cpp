@@ -1,0 +1,1 @@
+// Windows forwarders for platform/runtime_calls.h.

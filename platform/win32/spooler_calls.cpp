@@ -1,0 +1,1 @@
+// Windows forwarders for platform/spooler_calls.h.

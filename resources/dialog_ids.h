@@ -1,0 +1,5 @@
+// Dialog, control and menu identifiers, by dialog group.
+#ifndef DEZARIZ_DIALOG_IDS_H
+#define DEZARIZ_DIALOG_IDS_H
+
+#endif
