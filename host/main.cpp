@@ -28,14 +28,16 @@ int wmain(int argc, wchar_t** argv) {
   using namespace host;
   std::wstring modulePath = DefaultModulePath();
   bool json = false;
-  std::vector<std::wstring> args(argv + 1, argv + argc);
+  std::vector<std::wstring> args;
+  for (int a = 1; a < argc; ++a) {  // --json may stand anywhere
+    if (std::wstring(argv[a]) == L"--json") json = true;
+    else args.push_back(argv[a]);
+  }
   std::size_t i = 0;
   for (; i < args.size() && args[i].rfind(L"--", 0) == 0; ++i) {
     if (args[i] == L"--help") {
       Usage(stdout);
       return 0;
-    } else if (args[i] == L"--json") {
-      json = true;
     } else if (args[i] == L"--module") {
       if (i + 1 >= args.size()) return UsageError("--module needs a path");
       modulePath = args[++i];
