@@ -18,6 +18,7 @@ std::wstring DefaultModulePath() {
 }
 
 bool LoadedModule::Load(const std::wstring& path, std::string* error) {
+  path_ = path;
   module_ = LoadLibraryW(path.c_str());
   if (module_ == nullptr) {
     *error = "cannot load module " + Narrow(path) + " (error " + std::to_string(GetLastError()) + ")";

@@ -24,11 +24,13 @@ class LoadedModule {
   bool Load(const std::wstring& path, std::string* error);
 
   HMODULE handle() const { return module_; }
+  const std::wstring& path() const { return path_; }
   std::intptr_t Call(std::int32_t request, std::uint32_t model, std::intptr_t in, void* out) const {
     return entry_(request, model, in, out);
   }
 
  private:
+  std::wstring path_;
   HMODULE module_ = nullptr;
   OupmFunctionPtr entry_ = nullptr;
 };
