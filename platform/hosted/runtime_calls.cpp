@@ -275,7 +275,9 @@ int LoadStringW(ModuleHandle module, std::uint32_t id, wchar_t* buffer, int buff
     return 0;
   }
   if (module != hosted::kThisModule || State().switches.failLoadString) return 0;
-  // A string table block holds 16 strings, each a length and that many UTF-16 units.
+  // A string table block holds 16 strings, each a length and that many UTF-16
+  // units. The module's strings are all under one language, so the first
+  // block found is the one Windows would pick.
   constexpr std::uint16_t kStringTable = 6;
   for (const ResourceEntry& entry : CompiledResources()) {
     if (entry.type != kStringTable || entry.name != (id >> 4) + 1) continue;
