@@ -21,6 +21,13 @@ static_assert(offsetof(MemBlockHeader, heap) == 8);
 static_assert(offsetof(MemBlockHeader, allocatorData) == 16);
 static_assert(offsetof(MemBlockHeader, userArea) == 24);
 
+// Takes a block with room for `size` bytes from `heap` and hands out its user
+// area; null when the heap is null or cannot give the block. A size of 0 still
+// gives a distinct block.
+void* MemBlockAlloc(void* heap, std::size_t size);
+// The same from the module's private heap.
+void* MemBlockAlloc(std::size_t size);
+
 bool MemBlockIsValid(const MemBlockHeader* header);
 void MemBlockRelease(MemBlockHeader* header);
 MemBlockHeader* MemBlockFromUserArea(void* userArea);
