@@ -86,7 +86,8 @@ bool ParseInteger(const std::string& text, long long* number) {
   if (text.empty()) return false;
   char* end = nullptr;
   errno = 0;
-  *number = std::strtoll(text.c_str(), &end, 0);
+  const bool hex = text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0;
+  *number = std::strtoll(text.c_str(), &end, hex ? 16 : 10);  // no octal surprises
   return errno == 0 && *end == '\0';
 }
 
