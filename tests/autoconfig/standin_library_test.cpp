@@ -88,7 +88,7 @@ TEST(StandInLibrary, PairsAndLoadsForEachPrinter) {
        "NumberOfInputTray = !fail 1\nHardDisk = !fail 5\n",
        {{"QDDuplexOption", "False"}, {"QDPaperTrayConfiguration", "None"}, {"QDHardDisk", "False"}},
        "192.0.2.9", "", 0, 8},
-      {"four trays, 257 MB, memory with the top bit set is not asked here",
+      {"four trays, 257 MB, a quoted community name",
        "_KTZADC_NetworkAddress = 192.0.2.10\n_KTZADC_CommunityName = \"two words \"\n_KTZADC_SNMPVersion = 3\n"
        "DuplexModule = 1\nNumberOfInputTray = 4\nMemorySizeInMByte = 257\nHardDisk = 0\nRamDisk = 0\n",
        {{"QDDuplexOption", "True"}, {"QDPaperTrayConfiguration", "None"}, {"InstalledMemory", "512Meg"},
