@@ -1,2 +1,17 @@
-// Calls of the spooler area (see platform/platform.h).
+// Calls of the spooler area (see platform/platform.h): printer data.
 #pragma once
+
+#include <cstdint>
+
+namespace dezariz::platform {
+
+// The spooler's open printer handle, as the host hands it over.
+using PrinterHandle = void*;
+
+// Reads the printer-data value `valueName` kept for the printer. Writes its
+// stored size to *needed and the value into `data` only when it fits `size`.
+// Returns 0 on success, else a Win32 error code.
+std::uint32_t GetPrinterDataA(PrinterHandle printer, const char* valueName, std::uint32_t* type,
+                              void* data, std::uint32_t size, std::uint32_t* needed);
+
+}  // namespace dezariz::platform

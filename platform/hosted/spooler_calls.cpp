@@ -1,1 +1,29 @@
-// Stand-ins for platform/spooler_calls.h.
+// Stand-ins for platform/spooler_calls.h; see platform/hosted/spooler_fakes.h.
+// The answers copy what Wine's spooler was seen to do.
+#include "platform/spooler_calls.h"
+
+#include "platform/hosted/spooler_fakes.h"
+
+namespace dezariz::platform {
+
+std::uint32_t GetPrinterDataA(PrinterHandle printer, const char* valueName, std::uint32_t* type,
+                              void* data, std::uint32_t size, std::uint32_t* needed) {
+  constexpr std::uint32_t kInvalidHandle = 6, kFileNotFound = 2, kMoreData = 234, kBinary = 3;
+  auto* fake = static_cast<hosted::FakePrinter*>(printer);
+  if (fake == nullptr) return kInvalidHandle;
+  fake->reads.push_back(valueName);
+  const auto found = fake->values.find(valueName);
+  if (found == fake->values.end()) {
+    *type = 0;
+    if (fake->missingReportsBufferSize) *needed = size;
+    return kFileNotFound;
+  }
+  const std::vector<std::uint8_t>& value = found->second;
+  *type = kBinary;
+  *needed = static_cast<std::uint32_t>(value.size());
+  if (value.size() > size) return kMoreData;
+  if (!value.empty()) std::memcpy(data, value.data(), value.size());
+  return 0;
+}
+
+}  // namespace dezariz::platform

@@ -1,0 +1,138 @@
+#include "autoconfig/option_collector.h"
+
+#include <cstring>
+
+#include "autoconfig/option_library_binding.h"
+#include "platform/spooler_calls.h"
+
+namespace dezariz {
+namespace {
+
+constexpr char kTrayKeyword[] = "QDPaperTrayConfiguration";
+constexpr char kDuplexKeyword[] = "QDDuplexOption";
+constexpr char kMemoryKeyword[] = "InstalledMemory";
+constexpr char kHardDiskKeyword[] = "QDHardDisk";
+constexpr char kTrue[] = "True";
+constexpr char kFalse[] = "False";
+constexpr char kTrayModule[] = "1TrayModule";
+constexpr char kNoTrayModule[] = "None";
+
+// The tray count that means the optional tray module is fitted.
+constexpr std::uint32_t kTraysWithModule = 3;
+
+// No answer of the library is expected to come near this; the fields it ends
+// up in hold 42 and 34 bytes.
+constexpr std::size_t kLibraryTextScratchSize = 1024;
+
+const char* TrayOption(bool fitted) { return fitted ? kTrayModule : kNoTrayModule; }
+const char* YesNo(bool yes) { return yes ? kTrue : kFalse; }
+
+// A printer-data number of N bytes, little-endian whatever the build.
+template <std::size_t N>
+struct PrinterNumber {
+  std::uint8_t bytes[N] = {};
+  std::uint32_t Value() const {
+    std::uint32_t value = 0;
+    for (std::size_t i = N; i-- > 0;) value = (value << 8) | bytes[i];
+    return value;
+  }
+};
+
+// Counts only a read that succeeded with exactly the expected size: Wine
+// reports the buffer's size as the needed size for a missing value, too.
+template <std::size_t N>
+bool ReadPrinterNumber(platform::PrinterHandle printer, const char* valueName, PrinterNumber<N>* number) {
+  std::uint32_t type = 0;
+  std::uint32_t needed = 0;
+  const std::uint32_t result = platform::GetPrinterDataA(printer, valueName, &type, number->bytes, N, &needed);
+  return result == 0 && needed == N;
+}
+
+bool CollectFromSpooler(AutoConfigResult* result) {
+  platform::PrinterHandle printer = result->printerHandle;
+
+  PrinterNumber<4> trays;
+  if (!ReadPrinterNumber(printer, "LM_InputTray", &trays)) return false;
+  AppendOptionPair(result, kTrayKeyword, TrayOption(trays.Value() == kTraysWithModule));
+
+  PrinterNumber<2> duplex;
+  if (!ReadPrinterNumber(printer, "LM_DuplexModule", &duplex)) return false;
+  AppendOptionPair(result, kDuplexKeyword, YesNo(duplex.Value() != 0));
+
+  PrinterNumber<4> memory;
+  if (!ReadPrinterNumber(printer, "LM_MemorySizeInMByte", &memory)) return false;
+  AppendOptionPair(result, kMemoryKeyword, MemoryOptionName(static_cast<std::int32_t>(memory.Value())));
+
+  PrinterNumber<2> disk;
+  if (!ReadPrinterNumber(printer, "LM_HardDisk", &disk)) return false;
+  if (disk.Value() == 0) {
+    // Into the same, zero buffer, and neither result nor size looked at: a
+    // missing or too large RAM disk value leaves it zero.
+    ReadPrinterNumber(printer, "LM_RamDisk", &disk);
+  }
+  AppendOptionPair(result, kHardDiskKeyword, YesNo(disk.Value() != 0));
+  return true;
+}
+
+bool CollectFromLibrary(void* hostContext, AutoConfigResult* result) {
+  if (QueryOptionText(hostContext, "_KTZADC_NetworkAddress", result->networkAddress,
+                      sizeof result->networkAddress) != 0)
+    return false;
+
+  std::uint16_t duplex = 0;
+  const bool duplexRead = QueryOptionBoolean(hostContext, "DuplexModule", 0, &duplex) == 0;
+  AppendOptionPair(result, kDuplexKeyword, YesNo(duplexRead && duplex != 0));
+
+  std::int32_t trays = 0;
+  const bool traysRead = QueryOptionInteger(hostContext, "NumberOfInputTray", 0, &trays) == 0;
+  AppendOptionPair(result, kTrayKeyword, TrayOption(traysRead && trays == static_cast<std::int32_t>(kTraysWithModule)));
+
+  std::int32_t memory = 0;
+  if (QueryOptionInteger(hostContext, "MemorySizeInMByte", 0, &memory) == 0)
+    AppendOptionPair(result, kMemoryKeyword, MemoryOptionName(memory));
+
+  std::uint16_t disk = 0;
+  bool diskFitted = QueryOptionBoolean(hostContext, "HardDisk", 0, &disk) == 0 && disk != 0;
+  if (!diskFitted) {
+    std::uint16_t ramDisk = 0;
+    diskFitted = QueryOptionBoolean(hostContext, "RamDisk", 0, &ramDisk) == 0 && ramDisk != 0;
+  }
+  AppendOptionPair(result, kHardDiskKeyword, YesNo(diskFitted));
+
+  return result->pairCount != 0;
+}
+
+}  // namespace
+
+void AppendOptionPair(AutoConfigResult* result, const char* keyword, const char* option) {
+  if (keyword == nullptr || option == nullptr) return;
+  result->pairs[result->pairCount] = OptionPair{keyword, option};
+  ++result->pairCount;
+}
+
+const char* MemoryOptionName(std::int32_t megabytes) {
+  if (megabytes <= 256) return "256Meg";
+  if (megabytes <= 512) return "512Meg";
+  if (megabytes <= 768) return "768Meg";
+  if (megabytes <= 1280) return "1280Meg";
+  return "256Meg";  // an unknown larger size reads as the smallest
+}
+
+std::int32_t QueryOptionText(void* hostContext, const char* valueName, char* field, std::size_t fieldSize) {
+  char scratch[kLibraryTextScratchSize] = {};
+  const std::int32_t answer = QueryOptionString(hostContext, valueName, 0, scratch);
+  if (answer != 0) return answer;
+  std::size_t length = 0;
+  while (length + 1 < fieldSize && scratch[length] != '\0') ++length;
+  std::memcpy(field, scratch, length);
+  field[length] = '\0';
+  return 0;
+}
+
+bool CollectInstalledOptions(void* hostContext, AutoConfigResult* result) {
+  result->pairCount = 0;
+  if (result->printerHandle != nullptr) return CollectFromSpooler(result);
+  return CollectFromLibrary(hostContext, result);
+}
+
+}  // namespace dezariz

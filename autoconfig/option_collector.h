@@ -1,0 +1,30 @@
+// The option collector: which installable options the printer has, read from
+// the spooler's printer data or asked of the option query library, as the
+// keyword/option pairs of the driver's printer description.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "autoconfig/host_records.h"
+
+namespace dezariz {
+
+// Fills `result` for one model. True when the collection succeeded.
+using OptionCollector = bool (*)(void* hostContext, AutoConfigResult* result);
+
+bool CollectInstalledOptions(void* hostContext, AutoConfigResult* result);
+
+// Stores the pair at pairs[pairCount] when both texts are there. The host's
+// array holds four and a collection appends at most four.
+void AppendOptionPair(AutoConfigResult* result, const char* keyword, const char* option);
+
+// Megabytes to the option name; sizes above the largest fall back to the smallest.
+const char* MemoryOptionName(std::int32_t megabytes);
+
+// Asks the library for a text and copies at most fieldSize - 1 characters and
+// the terminator into `field`. The library is not told any size, so it writes
+// into a scratch buffer of the module's first; on failure `field` is untouched.
+std::int32_t QueryOptionText(void* hostContext, const char* valueName, char* field, std::size_t fieldSize);
+
+}  // namespace dezariz

@@ -1,0 +1,112 @@
+// Requests 605 and 1002, and the requests 1003 that stop before the library is
+// touched, through OupmFunction with guard bytes around every record.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "autoconfig/host_records.h"
+#include "tests/support/canary_buffer.h"
+#include "tests/support/module_under_test.h"
+
+namespace dezariz::test {
+namespace {
+
+const std::uint32_t kKnown[] = {8741, 8742};
+const std::uint32_t kUnknown[] = {0, 8740, 8743, 1234, 0xFFFF};
+
+TEST(OptionSourceInterface, FourForBothModelsZeroOtherwise) {
+  for (std::uint32_t model : kKnown) {
+    CanaryBuffer<8> out;
+    Call(605, model, nullptr, out.data());
+    EXPECT_TRUE(out.WroteExactly(4)) << model;
+    EXPECT_EQ(out.As<std::uint32_t>(), 4u) << model;
+  }
+  for (std::uint32_t model : kUnknown) {
+    CanaryBuffer<8> out;
+    Call(605, model, nullptr, out.data());
+    EXPECT_TRUE(out.WroteExactly(4)) << model;
+    EXPECT_EQ(out.As<std::uint32_t>(), 0u) << model;
+  }
+  CanaryBuffer<8> out;  // only the low 16 bits name the model
+  Call(605, 0x10000 | 8742, nullptr, out.data());
+  EXPECT_EQ(out.As<std::uint32_t>(), 4u);
+}
+
+TEST(OptionLibraryInfo, FillsTheThreePointersAndNothingElse) {
+  for (std::uint32_t model : kKnown) {
+    CanaryBuffer<sizeof(OptionLibraryInfo)> out;
+    const std::uint32_t size = 40;
+    std::memcpy(out.data(), &size, sizeof size);
+    Call(1002, model, nullptr, out.data());
+    const auto info = out.As<OptionLibraryInfo>();
+    ASSERT_NE(info.libraryFileName, nullptr);
+    ASSERT_NE(info.objectId, nullptr);
+    ASSERT_NE(info.extraText, nullptr);
+    EXPECT_STREQ(info.libraryFileName, "qdpscssx.dll");
+    EXPECT_STREQ(info.objectId, "1.3.6.1.4.1.32473.8.62.1.19.4.28");
+    EXPECT_STREQ(info.extraText, "");
+    EXPECT_EQ(info.size, 40u);
+    for (std::size_t i : {4, 5, 6, 7, 32, 33, 34, 35, 36, 37, 38, 39})
+      EXPECT_EQ(out.bytes()[i], kCanary) << model << ": byte " << i;
+    EXPECT_TRUE(out.GuardsIntact());
+  }
+}
+
+TEST(OptionLibraryInfo, WrongSizeOrUnknownModelLeavesTheRecordAlone) {
+  struct Case {
+    std::uint32_t model;
+    std::uint32_t size;
+  };
+  const Case cases[] = {{8742, 39}, {8742, 41}, {8741, 0}, {8741, 32}, {1234, 40}, {0, 40}, {8743, 40}};
+  for (const Case& c : cases) {
+    CanaryBuffer<64> out;
+    std::memcpy(out.data(), &c.size, sizeof c.size);
+    Call(1002, c.model, nullptr, out.data());
+    EXPECT_EQ(out.WrittenPrefix(), 4u) << c.model << " size " << c.size << ": only the host's size field";
+    EXPECT_EQ(out.As<std::uint32_t>(), c.size);
+    EXPECT_TRUE(out.GuardsIntact());
+  }
+}
+
+// None of these reaches the library, so the path stays unlatched for the
+// rest of the program.
+TEST(AutoConfiguration, RefusedBeforeTheLibraryWritesOnlyThePairCount) {
+  struct Case {
+    const char* name;
+    std::uint32_t model;
+    std::uint32_t size;
+    bool nullPath;
+    std::size_t pathLength;
+  };
+  const Case cases[] = {
+      {"size 31", 8742, 31, false, 20},  {"size 33", 8741, 33, false, 20},
+      {"size 0", 8742, 0, false, 20},    {"unknown model", 1234, 32, false, 20},
+      {"model 0", 0, 32, false, 20},     {"null path", 8742, 32, true, 0},
+      {"260 characters", 8742, 32, false, 260}, {"300 characters", 8741, 32, false, 300},
+  };
+  for (const Case& c : cases) {
+    const std::string path = "C:\\" + std::string(c.pathLength - (c.pathLength ? 3 : 0), 'q');
+    AutoConfigRequest request = {};
+    request.size = c.size;
+    request.libraryPath = c.nullPath ? nullptr : path.c_str();
+    OptionPair pairs[4];
+    std::memset(pairs, kCanary, sizeof pairs);
+    CanaryBuffer<sizeof(AutoConfigResult)> out;
+    OptionPair* host = pairs;
+    std::memcpy(static_cast<std::uint8_t*>(out.data()) + offsetof(AutoConfigResult, pairs), &host, sizeof host);
+    Call(1003, c.model, &request, out.data());
+    EXPECT_EQ(out.As<std::int32_t>(), 0) << c.name;
+    EXPECT_EQ(out.As<AutoConfigResult>().pairs, pairs) << c.name;
+    for (std::size_t i = 16; i < sizeof(AutoConfigResult); ++i)
+      EXPECT_EQ(out.bytes()[i], kCanary) << c.name << ": byte " << i;
+    EXPECT_TRUE(out.GuardsIntact()) << c.name;
+    for (std::size_t i = 0; i < sizeof pairs; ++i)
+      ASSERT_EQ(reinterpret_cast<const std::uint8_t*>(pairs)[i], kCanary) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace dezariz::test
