@@ -9,41 +9,16 @@
 #include <string>
 
 #include "autoconfig/host_records.h"
+#include "host/answer.h"
 #include "host/command.h"
+#include "host/host_requests.h"
 
 namespace host {
 namespace {
 
-using dezariz::AutoConfigRequest;
 using dezariz::AutoConfigResult;
 using dezariz::OptionLibraryInfo;
 using dezariz::OptionPair;
-
-// Texts exchanged with the module and the option library are in the ANSI code page.
-std::string Ansi(const std::wstring& text) {
-  const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string out(n > 0 ? n - 1 : 0, '\0');
-  if (n > 1) WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-std::string Json(const char* text) {
-  std::string out = "\"";
-  for (const char* p = text; *p != '\0'; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += *p;
-    } else if (c < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
-    } else {
-      out += *p;
-    }
-  }
-  return out + "\"";
-}
 
 std::string Shown(const char* text) { return text != nullptr ? text : "(null)"; }
 
@@ -91,16 +66,6 @@ int AutoConfig(const CommandContext& context) {
   std::string error;
   if (!ParseOptions(context.args, &options, &error)) return UsageError(error);
 
-  OptionLibraryInfo info = {};
-  info.size = sizeof info;
-  context.module.Call(1002, options.model, 0, &info);
-
-  // The host finds the library's full path itself and hands that over.
-  const std::string given = Ansi(options.library);
-  char fullPath[MAX_PATH * 2] = {};
-  const DWORD n = GetFullPathNameA(given.c_str(), sizeof fullPath, fullPath, nullptr);
-  const std::string libraryPath = (n > 0 && n < sizeof fullPath) ? fullPath : given;
-
   HANDLE printer = nullptr;
   const std::string printerName = Ansi(options.printer);
   if (!options.printer.empty() &&
@@ -115,31 +80,27 @@ int AutoConfig(const CommandContext& context) {
   const std::string description = Ansi(options.description);
   void* hostContext = options.description.empty() ? nullptr : const_cast<char*>(description.c_str());
 
-  OptionPair pairs[4] = {};
-  AutoConfigRequest request = {};
-  request.size = sizeof request;
-  request.libraryPath = libraryPath.c_str();
-  request.hostContext = hostContext;
-  AutoConfigResult result = {};
-  result.pairCount = -1;
-  result.pairs = pairs;
-  result.printerHandle = printer;
-  context.module.Call(1003, options.model, reinterpret_cast<std::intptr_t>(&request), &result);
+  const AutoConfigOutcome outcome =
+      AutoConfigure(context.module, options.model, Ansi(options.library), hostContext, printer);
+  const OptionLibraryInfo& info = outcome.info;
+  const AutoConfigResult& result = outcome.result;
+  const OptionPair* pairs = outcome.pairs;
+  const std::string& libraryPath = outcome.libraryPath;
   if (printer != nullptr) ClosePrinter(printer);
 
-  const int count = result.pairCount >= 0 && result.pairCount <= 4 ? result.pairCount : 0;
+  const int count = outcome.PairCount();
   const std::string source = printer != nullptr ? "printer data of \"" + printerName + "\"" : "option library";
   if (context.json) {
     std::printf("{\"model\": %u, \"libraryFileName\": %s, \"objectId\": %s, \"libraryPath\": %s, "
                 "\"source\": %s,\n \"pairs\": [",
-                options.model, Json(Shown(info.libraryFileName).c_str()).c_str(),
-                Json(Shown(info.objectId).c_str()).c_str(), Json(libraryPath.c_str()).c_str(),
-                Json(source.c_str()).c_str());
+                options.model, JsonQuote(Shown(info.libraryFileName)).c_str(),
+                JsonQuote(Shown(info.objectId)).c_str(), JsonQuote(libraryPath).c_str(),
+                JsonQuote(source).c_str());
     for (int i = 0; i < count; ++i)
-      std::printf("%s{\"keyword\": %s, \"option\": %s}", i ? ", " : "", Json(pairs[i].keyword).c_str(),
-                  Json(pairs[i].option).c_str());
+      std::printf("%s{\"keyword\": %s, \"option\": %s}", i ? ", " : "", JsonQuote(pairs[i].keyword).c_str(),
+                  JsonQuote(pairs[i].option).c_str());
     std::printf("],\n \"networkAddress\": %s, \"communityName\": %s, \"snmpVersion\": %d}\n",
-                Json(result.networkAddress).c_str(), Json(result.communityName).c_str(),
+                JsonQuote(result.networkAddress).c_str(), JsonQuote(result.communityName).c_str(),
                 static_cast<int>(result.snmpVersion));
     return 0;
   }

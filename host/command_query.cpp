@@ -9,6 +9,7 @@
 #include "autoconfig/host_records.h"
 #include "host/answer.h"
 #include "host/command.h"
+#include "host/host_requests.h"
 #include "host/multi_sz.h"
 #include "plugin/rule_tables.h"
 
@@ -139,13 +140,9 @@ bool LibraryInfo(const QueryCall& q, Answer& a, std::string*) {
 
 bool AutoConfig(const QueryCall& q, Answer& a, std::string* error) {
   if (!q.hasIn) return *error = "--in must be the option library's full path for request 1003", false;
-  dezariz::OptionPair pairs[4] = {};
-  dezariz::AutoConfigRequest request = {};
-  request.size = sizeof request;
-  request.libraryPath = q.in.c_str();
-  dezariz::AutoConfigResult result = {};
-  result.pairs = pairs;
-  q.module.Call(q.request, q.model, reinterpret_cast<std::intptr_t>(&request), &result);
+  const AutoConfigOutcome outcome = AutoConfigure(q.module, q.model, q.in, nullptr, nullptr);
+  const dezariz::AutoConfigResult& result = outcome.result;
+  const dezariz::OptionPair* pairs = outcome.pairs;
   a.Number("pairCount", static_cast<std::uint32_t>(result.pairCount));
   std::string list = "[";
   for (int i = 0; i < result.pairCount && i < 4; ++i)

@@ -1,0 +1,60 @@
+#include "host/host_requests.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "host/multi_sz.h"
+
+namespace host {
+
+std::string Ansi(const std::wstring& text) {
+  const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string out(n > 0 ? n - 1 : 0, '\0');
+  if (n > 1) WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+const char* AutoConfigOutcome::OptionOf(const char* keyword) const {
+  for (int i = 0; i < PairCount(); ++i)
+    if (std::strcmp(pairs[i].keyword, keyword) == 0) return pairs[i].option;
+  return nullptr;
+}
+
+AutoConfigOutcome AutoConfigure(const LoadedModule& module, std::uint32_t model, const std::string& library,
+                                void* hostContext, void* printer) {
+  AutoConfigOutcome out;
+  out.info.size = sizeof out.info;
+  module.Call(1002, model, 0, &out.info);
+
+  // The host finds the library's full path itself and hands that over.
+  char fullPath[MAX_PATH * 2] = {};
+  const DWORD n = GetFullPathNameA(library.c_str(), sizeof fullPath, fullPath, nullptr);
+  out.libraryPath = (n > 0 && n < sizeof fullPath) ? fullPath : library;
+
+  dezariz::AutoConfigRequest request = {};
+  request.size = sizeof request;
+  request.libraryPath = out.libraryPath.c_str();
+  request.hostContext = hostContext;
+  out.result.pairCount = -1;
+  out.result.pairs = out.pairs;
+  out.result.printerHandle = printer;
+  module.Call(1003, model, reinterpret_cast<std::intptr_t>(&request), &out.result);
+  out.result.pairs = out.pairs;
+  return out;
+}
+
+PictureChoice ChoosePicture(const LoadedModule& module, std::uint32_t model,
+                            const std::vector<std::string>& settings) {
+  PictureChoice choice;
+  char list[3072] = {};
+  const std::uint32_t capacity = sizeof list;
+  choice.listCopied = module.Call(1006, model, reinterpret_cast<std::intptr_t>(&capacity), list) != 0;
+  for (const char* s = list; choice.listCopied && *s != '\0'; s += std::strlen(s) + 1) choice.keywords.push_back(s);
+
+  const std::vector<char> multiSz = WordsToMultiSz(settings);
+  choice.returned = module.Call(1007, model, reinterpret_cast<std::intptr_t>(multiSz.data()), &choice.bitmap);
+  return choice;
+}
+
+}  // namespace host
