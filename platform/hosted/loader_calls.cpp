@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/hosted/loader_fakes.h"
+#include "platform/hosted/stand_in_scope.h"
 
 namespace dezariz::platform {
 namespace {
@@ -36,6 +37,7 @@ FakeLibrary* FindLoaded(LibraryHandle handle) {
 }
 
 LibraryHandle FakeLoadLibraryExA(const char* path, void* file, std::uint32_t flags) {
+  hosted::StandInScope scope;
   hosted::LoaderState& state = StandIn().state;
   state.lastLoadPath = path != nullptr ? path : "";
   state.lastLoadFile = file;
@@ -52,6 +54,7 @@ LibraryHandle FakeLoadLibraryExA(const char* path, void* file, std::uint32_t fla
 }
 
 std::int32_t FakeFreeLibrary(LibraryHandle handle) {
+  hosted::StandInScope scope;
   hosted::LoaderState& state = StandIn().state;
   FakeLibrary* library = FindLoaded(handle);
   if (library == nullptr || library->references == 0) {
@@ -66,6 +69,7 @@ std::int32_t FakeFreeLibrary(LibraryHandle handle) {
 }  // namespace
 
 LibraryHandle GetModuleHandleA(const char* moduleName) {
+  hosted::StandInScope scope;
   hosted::LoaderState& state = StandIn().state;
   ++state.moduleHandleCalls;
   state.lastModuleName = moduleName != nullptr ? moduleName : "";
@@ -76,6 +80,7 @@ LibraryHandle GetModuleHandleA(const char* moduleName) {
 }
 
 ExportAddress GetProcAddress(LibraryHandle library, const char* exportName) {
+  hosted::StandInScope scope;
   if (exportName == nullptr) return nullptr;
   const std::string name = exportName;
   if (library == KernelHandle()) {

@@ -3,11 +3,13 @@
 #include "platform/spooler_calls.h"
 
 #include "platform/hosted/spooler_fakes.h"
+#include "platform/hosted/stand_in_scope.h"
 
 namespace dezariz::platform {
 
 std::uint32_t GetPrinterDataA(PrinterHandle printer, const char* valueName, std::uint32_t* type,
                               void* data, std::uint32_t size, std::uint32_t* needed) {
+  hosted::StandInScope scope;
   constexpr std::uint32_t kInvalidHandle = 6, kFileNotFound = 2, kMoreData = 234, kBinary = 3;
   auto* fake = static_cast<hosted::FakePrinter*>(printer);
   if (fake == nullptr) return kInvalidHandle;
