@@ -31,8 +31,12 @@ void DrawOutputColour(Canvas& c, int colour) {
 // 5 save to mailbox.
 void DrawJobType(Canvas& c, int index) {
   switch (index) {
-    case 0:
-      TextPage(c, 9, 4, 31, 35);
+    case 0:  // an ordinary printed page: a heading, text and a picture
+      Sheet(c, 9, 4, 31, 35);
+      c.Rect(12, 7, 24, 9, ink::kBlue);
+      TextLines(c, 12, 12, 28, 32, 3);
+      c.Rect(20, 18, 28, 26, ink::kSky);
+      c.Polygon({{20, 26}, {23.5, 21}, {26, 24}, {28, 22}, {28, 26}}, ink::kGreen);
       break;
     case 1: {  // a padlock in front of a page
       TextPage(c, 4, 2, 24, 30);
