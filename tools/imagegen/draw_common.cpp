@@ -27,8 +27,7 @@ void TextPage(Canvas& c, double x0, double y0, double x1, double y1, bool shadow
 }
 
 void Staple(Canvas& c, double x0, double y0, double x1, double y1) {
-  c.Line(x0, y0, x1, y1, 2.4, ink::kBlack, false);
-  c.Line(x0, y0, x1, y1, 0.8, ink::kSteel, false);
+  c.Line(x0, y0, x1, y1, 2, ink::kOutline, false);
 }
 
 void Arrow(Canvas& c, double x0, double y0, double x1, double y1, double w, double head, Rgb colour) {

@@ -14,7 +14,7 @@ struct Box {
   double x0, y0, x1, y1;
 };
 constexpr Box kPortrait{9, 4, 31, 35};
-constexpr Box kLandscape{4.5, 9, 35.5, 31};
+constexpr Box kLandscape{4, 9, 36, 31};
 
 // A numbered sheet; `corner` puts the number in the top right corner, where
 // it shows past the sheet in front.
@@ -107,7 +107,7 @@ void DrawFold(Canvas& c, int style) {
     case 2: folds = {1 / 3.0, 2 / 3.0}; edge = {{36, 14, 26}, {26, 26, 14}, {31, 14, 24}}; break;
     case 3: folds = {1 / 3.0, 2 / 3.0}; edge = {{36, 14, 26}, {31, 26, 14}, {26, 14, 26}}; break;
     case 4: folds = {0.5, 0.75}; edge = {{36, 10, 27}, {31, 27, 18}, {26, 18, 27}}; break;
-    case 5: folds = {0.25, 0.75}; edge = {{31, 19.5, 12}, {36, 12, 28}, {31, 28, 20.5}}; break;
+    case 5: folds = {0.25, 0.75}; edge = {{31, 18, 12}, {36, 12, 28}, {31, 28, 22}}; break;
     case 6: folds = {0.25, 0.5, 0.75}; edge = {{29, 14, 24}, {33, 24, 14}, {37, 14, 27}, {25, 27, 13}}; break;
     case 8: folds = {0.25, 0.5, 0.75}; edge = {{25, 15, 25}, {29, 25, 15}, {33, 15, 25}, {37, 25, 15}}; break;
     default: folds = {0.25, 0.5, 0.75}; edge = {{37, 12, 27}, {25, 27, 12}, {33, 12, 24}, {29, 24, 14}}; break;
