@@ -64,10 +64,11 @@ void DrawTwoSizes(Canvas& c, int) {
 void DrawInfoMark(Canvas& c, int) {
   c.Disc(8.5, 8.5, 8, ink::kNavy);
   c.Disc(8.5, 8.5, 7, ink::kBlue);
-  c.Disc(8.5, 4.6, 1.4, ink::kPaper);
-  c.Rect(7.5, 7, 9.5, 13.5, ink::kPaper);
-  c.Rect(6.5, 7, 9.5, 8, ink::kPaper);
-  c.Rect(6.5, 12.5, 10.5, 13.5, ink::kPaper);
+  // The letter on whole pixels, so that it stays sharp at this size.
+  c.Rect(7, 3, 10, 5, ink::kPaper);
+  c.Rect(6, 7, 10, 8, ink::kPaper);
+  c.Rect(7, 8, 10, 13, ink::kPaper);
+  c.Rect(6, 13, 11, 14, ink::kPaper);
 }
 
 void DrawGreyRamp(Canvas& c, int) {
