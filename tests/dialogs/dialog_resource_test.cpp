@@ -53,6 +53,9 @@ TEST(DialogResources, ExpectedTablesAgreeWithTheInventory) {
     for (const ExpectedControl& c : d.controls)
       EXPECT_TRUE(ExpectedStyles(d.id, c).has_value()) << "control " << c.id << ": unknown kind '" << c.kind << "'";
   }
+}
+
+TEST(DialogResources, SecondaryTableCoversTheOtherDialogs) {
   if (SecondaryDialogs().empty()) GTEST_SKIP() << "the secondary dialogs' table is still empty";
   EXPECT_EQ(Ids(SecondaryDialogs()), InventoryIds(false));
 }
