@@ -26,6 +26,16 @@ struct ExpectedDialog {
   std::vector<ExpectedControl> controls;  // in template order
 };
 
+// One row of the dialog inventory: every dialog the module carries, with the
+// number of controls that its control table lists, so that each transcribed
+// table can be held against the inventory's count.
+struct InventoryEntry {
+  std::uint16_t id;
+  std::uint16_t controlCount;
+  bool page;  // one of the twelve property pages
+};
+const std::vector<InventoryEntry>& Inventory();
+
 // The twelve property pages.
 std::vector<ExpectedDialog> PageDialogs();
 // The other 23 dialogs.
