@@ -14,4 +14,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # the prefix that the test command prepared.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/wine-exec)
 # Resource sources are UTF-8 so that the Italian texts stay readable.
-set(CMAKE_RC_FLAGS_INIT "-c 65001")
+# A macro defined twice with two values must stop the build, not pick one.
+set(CMAKE_RC_FLAGS_INIT "-c 65001 --preprocessor-arg=-Werror")

@@ -18,12 +18,16 @@
 #define IDD_GRAPHICS_PAGE_IT            12223
 #define IDD_FAX_PAGE                    12500
 
-// Identifiers shared with the secondary dialogs (same role wherever they appear)
+// Identifiers shared by several dialogs (the same role wherever they appear)
+#define IDC_OK                          10000
+#define IDC_CANCEL                      10001
 #define IDC_DEFAULTS                    10002
 #define IDC_HELP_BUTTON                 10003
 #define IDC_SEPARATOR                   10004
 #define IDC_SEPARATOR_2                 10007
 #define IDC_NOTE_ICON                   10109
+#define IDC_JOB_NOTE_FRAME              10931
+#define IDC_JOB_NOTE                    10932
 #define IDC_USER_ID_OPTIONS_LABEL       10203
 #define IDC_USER_ID_OPTIONS             10204
 #define IDC_USER_ID_LABEL               10205
@@ -173,57 +177,6 @@
 
 // Identifiers that the property pages use for the same role as well; the pages'
 // section may define them first.
-#ifndef IDC_OK
-#define IDC_OK 10000
-#endif
-#ifndef IDC_CANCEL
-#define IDC_CANCEL 10001
-#endif
-#ifndef IDC_DEFAULTS
-#define IDC_DEFAULTS 10002
-#endif
-#ifndef IDC_HELP_BUTTON
-#define IDC_HELP_BUTTON 10003
-#endif
-#ifndef IDC_LINE_1
-#define IDC_LINE_1 10004
-#endif
-#ifndef IDC_LINE_2
-#define IDC_LINE_2 10007
-#endif
-#ifndef IDC_NOTE_ICON
-#define IDC_NOTE_ICON 10109
-#endif
-#ifndef IDC_JOB_NOTE_FRAME
-#define IDC_JOB_NOTE_FRAME 10931
-#endif
-#ifndef IDC_JOB_NOTE
-#define IDC_JOB_NOTE 10932
-#endif
-#ifndef IDC_USER_ID_OPTIONS_LABEL
-#define IDC_USER_ID_OPTIONS_LABEL 10203
-#endif
-#ifndef IDC_USER_ID_OPTIONS
-#define IDC_USER_ID_OPTIONS 10204
-#endif
-#ifndef IDC_USER_ID_LABEL
-#define IDC_USER_ID_LABEL 10205
-#endif
-#ifndef IDC_USER_ID
-#define IDC_USER_ID 10206
-#endif
-#ifndef IDC_PASSCODE_LABEL
-#define IDC_PASSCODE_LABEL 10207
-#endif
-#ifndef IDC_PASSCODE
-#define IDC_PASSCODE 10208
-#endif
-#ifndef IDC_RGB_CORRECTION_LABEL
-#define IDC_RGB_CORRECTION_LABEL 12210
-#endif
-#ifndef IDC_CMYK_CORRECTION_LABEL
-#define IDC_CMYK_CORRECTION_LABEL 12212
-#endif
 
 // Job type dialogs
 #define IDD_SECURE_PRINT 11100
@@ -327,7 +280,7 @@
 #define IDC_SHIFT_SIDE2_UNIT 11510
 
 #define IDC_RGB_PICTURE 12301
-#define IDC_RGB_CORRECTION 12302
+#define IDC_ADJUST_RGB_CORRECTION 12302
 #define IDC_RGB_PROFILE_LABEL 12303
 #define IDC_RGB_PROFILE 12304
 #define IDC_RGB_GAMMA_LABEL 12305
@@ -335,7 +288,7 @@
 #define IDC_RGB_TEMPERATURE_LABEL 12307
 #define IDC_RGB_TEMPERATURE 12308
 #define IDC_CMYK_PICTURE 12309
-#define IDC_CMYK_CORRECTION 12310
+#define IDC_ADJUST_CMYK_CORRECTION 12310
 #define IDC_TARGET_PAPER_LABEL 12311
 #define IDC_TARGET_PAPER 12312
 #define IDC_OVERPRINT_PICTURE 12317

@@ -12,7 +12,7 @@ set(DEZARIZ_HOSTED_RES ${CMAKE_CURRENT_BINARY_DIR}/dezariz.res CACHE INTERNAL ""
 # so that a change to any included script or generated picture rebuilds it.
 add_custom_command(
   OUTPUT ${DEZARIZ_HOSTED_RES}
-  COMMAND ${DEZARIZ_WINDRES} -c 65001
+  COMMAND ${DEZARIZ_WINDRES} -c 65001 --preprocessor-arg=-Werror
           -I ${DEZARIZ_RESOURCE_DIR} -I ${DEZARIZ_GENERATED_DIR}
           --preprocessor-arg=-MD --preprocessor-arg=-MT --preprocessor-arg=${DEZARIZ_HOSTED_RES}
           --preprocessor-arg=-MF --preprocessor-arg=${DEZARIZ_HOSTED_RES}.d
