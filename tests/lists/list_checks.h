@@ -1,37 +1,18 @@
-// Helpers shared by the list suites: MultiSz inputs in exactly sized heap
-// blocks (so that a read past the closing NUL shows under AddressSanitizer),
-// and a check of a list's whole state against the strings it should hold.
+// Checks of a list's whole state against the strings it should hold.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "src/common/string_list.h"
+#include "tests/lists/multi_sz.h"
 
 namespace dezariz::test {
-
-class MultiSz {
- public:
-  MultiSz(std::initializer_list<std::string> strings) : MultiSz(std::vector<std::string>(strings)) {}
-  explicit MultiSz(const std::vector<std::string>& strings) {
-    for (const std::string& s : strings) bytes_.insert(bytes_.end(), s.c_str(), s.c_str() + s.size() + 1);
-    bytes_.push_back('\0');
-  }
-  const char* get() const { return bytes_.data(); }
-  std::size_t size() const { return bytes_.size(); }  // closing NUL included
-
- private:
-  std::vector<char> bytes_;
-};
-
-// A text of n characters (a list holding it alone uses n + 2 bytes).
-inline std::string Text(std::size_t n, char c = 'x') { return std::string(n, c); }
 
 // count, the held strings, tail on the closing NUL, every byte after tail zero.
 inline ::testing::AssertionResult Holds(const StringList& list, const std::vector<std::string>& strings,
