@@ -10,7 +10,7 @@ namespace dezariz {
 // Copies the whole MultiSz at source (closing NUL included) to destination when
 // it fits in capacity bytes, and stores the number of strings in *count when
 // count is given. Returns the copy's closing NUL, or null when nothing was
-// written (null pointers, or too little room: nothing is copied in part).
+// written (null pointers, or too little room: there are no partial copies).
 char* CopyMultiSz(char* destination, const char* source, std::size_t capacity,
                   std::int32_t* count);
 
