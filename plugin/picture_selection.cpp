@@ -1,9 +1,56 @@
 #include "plugin/picture_selection.h"
 
-namespace dezariz {
+#include <cstring>
+#include <iterator>
 
-// Not built yet: both requests answer nothing.
-char* CopyPictureFeatureList(const std::uint32_t*, void*) { return nullptr; }
-std::uint32_t SelectPicture(const char*, OutValue<std::uint32_t>) { return 0; }
+#include "src/common/keyed_string_list.h"
+#include "src/common/string_list.h"
+
+namespace dezariz {
+namespace {
+
+// The keywords that decide the picture, as a MultiSz. Not the keyword under
+// which auto-configuration reports the tray option: only this setting counts.
+constexpr char PictureFeatureList[] = "KTPaperTrayConfiguration\0";
+static_assert(sizeof PictureFeatureList == 26);  // keyword, its NUL, closing NUL
+
+struct PictureEntry {
+  const char* options;  // one option per keyword of PictureFeatureList, in order; null ends
+  std::uint16_t bitmapId;
+};
+
+constexpr PictureEntry PictureEntries[] = {
+    {"None\0", 11002},         // without the optional tray module
+    {"1TrayModule\0", 11003},  // with one optional tray module
+    {nullptr, 0},
+};
+static_assert(PictureEntries[std::size(PictureEntries) - 1].options == nullptr);
+
+}  // namespace
+
+char* CopyPictureFeatureList(const std::uint32_t* capacity, void* out) {
+  std::uint32_t bytes;
+  std::memcpy(&bytes, capacity, sizeof bytes);  // the host promises no alignment
+  return CopyMultiSz(static_cast<char*>(out), PictureFeatureList, bytes, nullptr);
+}
+
+std::uint32_t SelectPicture(const char* settings, OutValue<std::uint32_t> out) {
+  StringList wanted(PictureFeatureList);
+  KeyedStringList current(settings, '\0');
+  StringList chosen;
+  // A keyword without a value adds nothing: Add ignores null and empty texts.
+  for (const char* keyword = wanted.First(); keyword != nullptr; keyword = wanted.Next())
+    chosen.Add(current.ValueOf(keyword));
+
+  std::uint32_t bitmapId = 0;
+  for (const PictureEntry* entry = PictureEntries; entry->options != nullptr; ++entry) {
+    if (chosen.EqualsMultiSz(entry->options)) {
+      bitmapId = entry->bitmapId;
+      break;
+    }
+  }
+  out.Store(bitmapId);
+  return bitmapId;
+}
 
 }  // namespace dezariz
