@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/command.h"
+#include "host/image_gallery.h"
 #include "host/png_writer.h"
 
 namespace host {
@@ -285,7 +286,9 @@ int Gallery(const CommandContext& context) {
   }
   html += "</main>\n<h2>Pop-up menus</h2>\n<ul>\n";
   for (const std::wstring& name : menus) html += MenuHtml(module, name);
-  html += "</ul>\n</body></html>\n";
+  html += "</ul>\n<h2>Bitmaps, icons and cursor</h2>\n<p><a href=\"images/index.html\">Every bitmap, icon and "
+          "the cursor</a>, as stored and as a dialog shows them.</p>\n</body></html>\n";
+  if (WriteImageGallery(module, folder + L"images") != 0) ++failures;
   if (!WriteText(folder + L"index.html", html)) {
     std::fprintf(stderr, "dezariz-host: %sindex.html cannot be written\n", Narrow(folder).c_str());
     return 1;
@@ -295,7 +298,7 @@ int Gallery(const CommandContext& context) {
 }
 
 constexpr HostCommand kGalleryCommand = {
-    "gallery", "DIR", "saves every dialog as DIR\\<id>.png with DIR\\index.html (needs a display)", Gallery};
+    "gallery", "DIR", "every dialog as DIR\\<id>.png, the pictures in DIR\\images, with index pages (needs a display)", Gallery};
 DEZARIZ_HOST_COMMAND(kGalleryCommand);
 
 }  // namespace

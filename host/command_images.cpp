@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/command.h"
+#include "host/image_gallery.h"
 #include "host/png_writer.h"
 
 namespace host {
@@ -188,11 +189,23 @@ std::string Html(const std::string& text) {
   return out;
 }
 
-int Images(const CommandContext& context) {
-  if (context.args.size() != 1) return UsageError("images needs one argument: the folder to write into");
-  const std::wstring dir = context.args[0] + L"\\";
-  CreateDirectoryW(context.args[0].c_str(), nullptr);
-  HMODULE module = context.module.handle();
+}  // namespace
+
+bool LoadBitmapImage(HMODULE module, std::uint16_t id, RgbImage* image) {
+  const Stored stored = Find(module, RT_BITMAP, id, LanguageOf(module, RT_BITMAP, id));
+  BITMAPINFOHEADER header{};
+  if (stored.size < sizeof header) return false;
+  std::memcpy(&header, stored.data, sizeof header);
+  HBITMAP bitmap =
+      static_cast<HBITMAP>(LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  const bool read = bitmap != nullptr && ReadSection(bitmap, header.biWidth, std::abs(header.biHeight), image);
+  if (bitmap != nullptr) DeleteObject(bitmap);
+  return read;
+}
+
+int WriteImageGallery(HMODULE module, const std::wstring& folder) {
+  const std::wstring dir = folder + L"\\";
+  CreateDirectoryW(folder.c_str(), nullptr);
   std::vector<Row> rows;
   int failures = 0;
   auto fail = [&](const std::string& what) {
@@ -300,8 +313,15 @@ int Images(const CommandContext& context) {
   FILE* f = _wfopen((dir + L"index.html").c_str(), L"wb");
   if (f == nullptr || std::fwrite(html.data(), 1, html.size(), f) != html.size()) fail("cannot write index.html");
   if (f != nullptr) std::fclose(f);
-  std::printf("%zu pictures written to %s (index.html)\n", rows.size(), Narrow(context.args[0]).c_str());
+  std::printf("%zu pictures written to %s (index.html)\n", rows.size(), Narrow(folder).c_str());
   return failures == 0 ? 0 : 1;
+}
+
+namespace {
+
+int Images(const CommandContext& context) {
+  if (context.args.size() != 1) return UsageError("images needs one argument: the folder to write into");
+  return WriteImageGallery(context.module.handle(), context.args[0]);
 }
 
 constexpr HostCommand kImagesCommand = {

@@ -9,6 +9,7 @@
 
 #include "host/command.h"
 #include "host/host_requests.h"
+#include "host/image_gallery.h"
 
 namespace host {
 namespace {
@@ -22,12 +23,14 @@ constexpr std::int32_t kRequestsToAsk[] = {0,   1,   2,   3,   4,    7,    102, 
 
 int Session(const CommandContext& context) {
   std::string productName = "Veltra 7720DN", library, description;
+  std::wstring png;
   for (std::size_t i = 0; i < context.args.size(); ++i) {
     const std::wstring& a = context.args[i];
     if (i + 1 >= context.args.size()) return UsageError("session: " + Narrow(a) + " needs a value");
     if (a == L"--library") library = Ansi(context.args[++i]);
     else if (a == L"--description") description = Ansi(context.args[++i]);
     else if (a == L"--product") productName = Ansi(context.args[++i]);
+    else if (a == L"--png") png = context.args[++i];
     else return UsageError("session: unknown argument '" + Narrow(a) + "'");
   }
   if (library.empty()) return UsageError("session: --library PATH is required");
@@ -80,11 +83,19 @@ int Session(const CommandContext& context) {
               pictureKeyword.c_str(), kTrayOption, tray != nullptr ? tray : "(not reported)", choice.bitmap,
               choice.bitmap == 11003 ? "printer with the tray module"
               : choice.bitmap == 11002 ? "printer without the tray module" : "no picture");
+  if (!png.empty() && choice.bitmap != 0) {
+    RgbImage image;
+    if (!LoadBitmapImage(m.handle(), static_cast<std::uint16_t>(choice.bitmap), &image) || !WritePng(png, image)) {
+      std::fprintf(stderr, "dezariz-host: bitmap %u cannot be saved as %s\n", choice.bitmap, Narrow(png).c_str());
+      return 1;
+    }
+    std::printf("   The host loads bitmap %u from the module: saved as %s.\n", choice.bitmap, Narrow(png).c_str());
+  }
   return 0;
 }
 
 constexpr HostCommand kSessionCommand = {
-    "session", "--library PATH [--description FILE] [--product NAME]",
+    "session", "--library PATH [--description FILE] [--product NAME] [--png FILE]",
     "a whole host session, step by step: model, requests, auto-configuration, picture", Session};
 DEZARIZ_HOST_COMMAND(kSessionCommand);
 
