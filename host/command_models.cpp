@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "host/answer.h"
 #include "host/command.h"
 
 namespace host {
@@ -73,6 +75,17 @@ int Models(const CommandContext& context) {
       {"*UseFormTrayTable (4)", [](const LoadedModule& m, std::uint32_t id) { return Keyword(m, id, "*UseFormTrayTable"); }},
       {"other keyword (4)", [](const LoadedModule& m, std::uint32_t id) { return Keyword(m, id, "InstalledMemory"); }},
   };
+  if (context.json) {
+    std::printf("[");
+    for (std::size_t c = 0; c < std::size(kModels); ++c) {
+      std::printf("%s{\"model\": %s, \"id\": %u", c ? ", " : "", JsonQuote(kModels[c].title).c_str(), kModels[c].id);
+      for (const Row& row : rows)
+        std::printf(", %s: %s", JsonQuote(row.label).c_str(), JsonQuote(row.answer(m, kModels[c].id)).c_str());
+      std::printf("}");
+    }
+    std::printf("]\n");
+    return 0;
+  }
   std::printf("%-24s", "query (request)");
   for (const ModelColumn& c : kModels) std::printf("  %-16s", c.title);
   std::printf("\n%-24s", "model identifier");
