@@ -8,12 +8,7 @@
 
 namespace host {
 
-std::string Ansi(const std::wstring& text) {
-  const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string out(n > 0 ? n - 1 : 0, '\0');
-  if (n > 1) WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), n, nullptr, nullptr);
-  return out;
-}
+std::string Ansi(const std::wstring& text) { return Narrow(text, CP_ACP); }
 
 const char* AutoConfigOutcome::OptionOf(const char* keyword) const {
   for (int i = 0; i < PairCount(); ++i)

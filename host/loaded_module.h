@@ -37,6 +37,7 @@ class LoadedModule {
 
 // The path of dezariz.dll beside the host program.
 std::wstring DefaultModulePath();
-std::string Narrow(const std::wstring& text);
+// UTF-8 for what the host prints; the ANSI code page for what it hands the module.
+std::string Narrow(const std::wstring& text, unsigned codePage = CP_UTF8);
 
 }  // namespace host
