@@ -99,7 +99,8 @@ Stored Find(HMODULE module, LPCWSTR type, std::uint16_t id, WORD language) {
 }
 
 // Reads a device-independent section back as top-down RGB.
-bool ReadSection(HBITMAP section, int width, int height, RgbImage* image) {
+// A top-down 32-bit layout, as both reading back and drawing use it.
+BITMAPINFO TopDown32(int width, int height) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
@@ -107,6 +108,11 @@ bool ReadSection(HBITMAP section, int width, int height, RgbImage* image) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
+bool ReadSection(HBITMAP section, int width, int height, RgbImage* image) {
+  BITMAPINFO info = TopDown32(width, height);
   std::vector<std::uint8_t> bgra(static_cast<std::size_t>(width) * height * 4);
   HDC dc = CreateCompatibleDC(nullptr);
   const int rows = GetDIBits(dc, section, 0, height, bgra.data(), &info, DIB_RGB_COLORS);
@@ -142,12 +148,7 @@ bool ReplaceMagenta(RgbImage* image) {
 
 // Draws an icon or cursor on the dialog face colour.
 bool DrawOnFace(HICON icon, int width, int height, RgbImage* image) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
+  const BITMAPINFO info = TopDown32(width, height);
   void* bits = nullptr;
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
@@ -219,15 +220,11 @@ int WriteImageGallery(HMODULE module, const std::wstring& folder) {
     const Stored stored = Find(module, RT_BITMAP, id, language);
     BITMAPINFOHEADER header{};
     if (stored.size >= sizeof header) std::memcpy(&header, stored.data, sizeof header);
-    HBITMAP bitmap = static_cast<HBITMAP>(
-        LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
     RgbImage image;
-    if (bitmap == nullptr || !ReadSection(bitmap, header.biWidth, std::abs(header.biHeight), &image)) {
+    if (!LoadBitmapImage(module, id, &image)) {
       fail("cannot load bitmap " + name);
-      if (bitmap != nullptr) DeleteObject(bitmap);
       continue;
     }
-    DeleteObject(bitmap);
     Row row{"bitmap", name, LanguageName(language),
             std::to_string(header.biWidth) + " x " + std::to_string(std::abs(header.biHeight)),
             std::to_string(header.biBitCount) + " bits", std::to_string(stored.size), CaptionOf(id),

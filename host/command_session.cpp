@@ -46,19 +46,15 @@ int Session(const CommandContext& context) {
     return 1;
   }
 
-  std::printf("3. Request 0 (is it supported) for each request the host knows:\n   supported:");
+  std::string supported, notAnnounced;
   for (std::int32_t code : kRequestsToAsk) {
-    std::uint32_t supported = 0;
-    m.Call(0, model, static_cast<std::uint32_t>(code), &supported);
-    if (supported) std::printf(" %d", code);
+    std::uint32_t answer = 0;
+    m.Call(0, model, static_cast<std::uint32_t>(code), &answer);
+    (answer ? supported : notAnnounced) += " " + std::to_string(code);
   }
-  std::printf("\n   not announced:");
-  for (std::int32_t code : kRequestsToAsk) {
-    std::uint32_t supported = 0;
-    m.Call(0, model, static_cast<std::uint32_t>(code), &supported);
-    if (!supported) std::printf(" %d", code);
-  }
-  std::printf("\n");
+  std::printf("3. Request 0 (is it supported) for each request the host knows:\n"
+              "   supported:%s\n   not announced:%s\n",
+              supported.c_str(), notAnnounced.c_str());
 
   void* hostContext = description.empty() ? nullptr : const_cast<char*>(description.c_str());
   const AutoConfigOutcome config = AutoConfigure(m, model, library, hostContext, nullptr);
@@ -74,8 +70,8 @@ int Session(const CommandContext& context) {
               static_cast<int>(config.result.snmpVersion));
 
   const char* tray = config.OptionOf(kTrayOption);
-  const PictureChoice probe = ChoosePicture(m, model, {});
-  const std::string pictureKeyword = probe.keywords.empty() ? "" : probe.keywords.front();
+  const std::vector<std::string> keywords = PictureKeywords(m, model);
+  const std::string pictureKeyword = keywords.empty() ? "" : keywords.front();
   const PictureChoice choice =
       ChoosePicture(m, model, {pictureKeyword, tray != nullptr ? tray : "None"});
   std::printf("5. Request 1006: the picture is decided by %s.\n"

@@ -39,13 +39,20 @@ AutoConfigOutcome AutoConfigure(const LoadedModule& module, std::uint32_t model,
   return out;
 }
 
+std::vector<std::string> PictureKeywords(const LoadedModule& module, std::uint32_t model, bool* copied) {
+  char list[3072] = {};
+  const std::uint32_t capacity = sizeof list;
+  const bool listCopied = module.Call(1006, model, reinterpret_cast<std::intptr_t>(&capacity), list) != 0;
+  std::vector<std::string> keywords;
+  for (const char* s = list; listCopied && *s != '\0'; s += std::strlen(s) + 1) keywords.push_back(s);
+  if (copied != nullptr) *copied = listCopied;
+  return keywords;
+}
+
 PictureChoice ChoosePicture(const LoadedModule& module, std::uint32_t model,
                             const std::vector<std::string>& settings) {
   PictureChoice choice;
-  char list[3072] = {};
-  const std::uint32_t capacity = sizeof list;
-  choice.listCopied = module.Call(1006, model, reinterpret_cast<std::intptr_t>(&capacity), list) != 0;
-  for (const char* s = list; choice.listCopied && *s != '\0'; s += std::strlen(s) + 1) choice.keywords.push_back(s);
+  choice.keywords = PictureKeywords(module, model, &choice.listCopied);
 
   const std::vector<char> multiSz = WordsToMultiSz(settings);
   choice.returned = module.Call(1007, model, reinterpret_cast<std::intptr_t>(multiSz.data()), &choice.bitmap);

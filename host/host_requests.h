@@ -32,6 +32,9 @@ struct PictureChoice {
   std::intptr_t returned = 0;
 };
 
+// Request 1006: the keywords that decide the picture.
+std::vector<std::string> PictureKeywords(const LoadedModule& module, std::uint32_t model, bool* copied = nullptr);
+
 // settings: keyword, option, keyword, option ...; the module decides on them.
 PictureChoice ChoosePicture(const LoadedModule& module, std::uint32_t model,
                             const std::vector<std::string>& settings);

@@ -20,14 +20,9 @@ std::uint16_t LookUpKeyword(const KeywordValueEntry* table, const char* keyword)
   return row->value;
 }
 
-const StringPairEntry* FindPair(const StringPairEntry* table, std::uint32_t key) {
-  if (table == nullptr) return nullptr;
-  for (; table->key != 0; ++table)
-    if (table->key == key) return table;
-  return nullptr;
-}
-
-const FeatureNameEntry* FindFeature(const FeatureNameEntry* table, std::uint32_t key) {
+// String pairs and feature names: rows keyed by a number, ended by key 0.
+template <typename Row>
+const Row* FindKeyed(const Row* table, std::uint32_t key) {
   if (table == nullptr) return nullptr;
   for (; table->key != 0; ++table)
     if (table->key == key) return table;
@@ -35,7 +30,7 @@ const FeatureNameEntry* FindFeature(const FeatureNameEntry* table, std::uint32_t
 }
 
 const char* PairText(ModelId model, std::uint32_t key, int which) {
-  const StringPairEntry* pair = FindPair(FindModel(model).stringPairs, key);
+  const StringPairEntry* pair = FindKeyed(FindModel(model).stringPairs, key);
   if (pair == nullptr || pair->texts == nullptr) return nullptr;
   return pair->texts[which];
 }
@@ -109,12 +104,12 @@ void QueryKeywordPairNumber(ModelId model, const char* const* keywords,
 }
 
 void QueryFeatureText(ModelId model, void* out) {
-  const FeatureNameEntry* feature = FindFeature(FindModel(model).featureNames, 1);
+  const FeatureNameEntry* feature = FindKeyed(FindModel(model).featureNames, 1);
   CopyTextOut(out, feature != nullptr && feature->text != nullptr ? feature->text : "");
 }
 
 void QueryFeatureNumber(ModelId model, OutValue<std::uint32_t> out) {
-  const FeatureNameEntry* feature = FindFeature(FindModel(model).featureNames, 1);
+  const FeatureNameEntry* feature = FindKeyed(FindModel(model).featureNames, 1);
   out.Store(feature != nullptr ? feature->value : 0);
 }
 
