@@ -1,0 +1,195 @@
+/*
+ * dezariz.dll: the model plug-in interface of the Veltra 7720N / 7720DN
+ * PostScript driver's user-interface module.
+ *
+ * Plain C (C99 or later, C++11 or later); needs no Windows header. The module
+ * exports one function, OupmFunction, by name. Every call carries a request
+ * code, the host's model identifier (only its low 16 bits are used), one
+ * input value and one output pointer. Answers go only through `out`; a
+ * request that has no answer writes zero or an empty text, or leaves `out`
+ * untouched, and nothing is ever reported as an error.
+ *
+ * `out` locations need no particular alignment: the module writes them byte
+ * by byte where needed. Texts are NUL-terminated 8-bit strings in the
+ * process's ANSI code page. Pointers the module hands out (texts, tables)
+ * point into its own read-only data and stay valid while it is loaded.
+ */
+#ifndef DEZARIZ_OUPM_H
+#define DEZARIZ_OUPM_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(_WIN32)
+#define DEZARIZ_CALL __cdecl
+#else
+#define DEZARIZ_CALL
+#endif
+
+/* The export: request code, model identifier, in, out. The return value is
+ * meaningful for requests 1006 and 1007 only (see below). */
+intptr_t DEZARIZ_CALL OupmFunction(int32_t request, uint32_t modelId, intptr_t in, void* out);
+typedef intptr_t(DEZARIZ_CALL* OupmFunctionPtr)(int32_t request, uint32_t modelId, intptr_t in,
+                                                 void* out);
+
+#define OUPM_EXPORT_NAME "OupmFunction"
+#define OUPM_MODULE_NAME "dezariz.dll"
+
+/* Model identifiers. Any other identifier reads every model attribute as zero
+ * or empty. */
+enum {
+  OUPM_MODEL_VELTRA_7720N = 8741,
+  OUPM_MODEL_VELTRA_7720DN = 8742
+};
+
+/* Request codes. For each: what `in` is, and exactly what `out` receives. */
+enum {
+  /* in: the request code to test, in the low 32 bits of in itself.
+   * out: 4 bytes, 1 if the request is supported for the model, else 0. */
+  OUPM_REQ_IS_SUPPORTED = 0,
+  /* in: text, a product name. out: 2 bytes, the model identifier, 0 if none. */
+  OUPM_REQ_MODEL_BY_NAME = 1,
+  /* in: not read. out: the first text of string pair 1, with its NUL. */
+  OUPM_REQ_PAIR1_TEXT = 2,
+  /* in: text. out: 4 bytes, 1 if it differs from the second text of pair 1. */
+  OUPM_REQ_PAIR1_DIFFERS = 3,
+  /* in: text, an option keyword. out: 2 bytes, the keyword's number. */
+  OUPM_REQ_KEYWORD_NUMBER = 4,
+  /* in: pointer to two text pointers. out: 2 bytes, the pair's number. */
+  OUPM_REQ_KEYWORD_PAIR_NUMBER = 7,
+  /* in: not read. out: 2 bytes each, model attribute words A, B, C and D. */
+  OUPM_REQ_ATTRIBUTE_A = 102,
+  OUPM_REQ_ATTRIBUTE_B = 103,
+  OUPM_REQ_ATTRIBUTE_C = 105,
+  OUPM_REQ_ATTRIBUTE_D = 109,
+  /* in: not read. out: the text of feature 1, with its NUL. */
+  OUPM_REQ_FEATURE_TEXT = 400,
+  /* in: not read. out: 4 bytes, the number of feature 1. */
+  OUPM_REQ_FEATURE_NUMBER = 450,
+  /* in: not read. out: the first text of string pair 2, with its NUL. */
+  OUPM_REQ_PAIR2_TEXT = 600,
+  /* in: text. out: 4 bytes, 1 if it equals the second text of pair 2. */
+  OUPM_REQ_PAIR2_EQUALS = 601,
+  /* in: not read. out: 4 bytes, the option-source interface value. */
+  OUPM_REQ_OPTION_SOURCE_INTERFACE = 605,
+  /* in: not read. out: 4 bytes, the model's feature mask. */
+  OUPM_REQ_FEATURE_MASK = 1001,
+  /* in: not read. out: an OupmOptionLibraryInfo with size 40; its three
+   * text pointers are filled, nothing else. Left untouched when size is not
+   * 40 or the model is unknown. */
+  OUPM_REQ_OPTION_LIBRARY_INFO = 1002,
+  /* in: pointer to an OupmAutoConfigRequest with size 32. out: an
+   * OupmAutoConfigResult: pair count, up to four pairs, network address,
+   * community name and SNMP version. */
+  OUPM_REQ_AUTO_CONFIGURE = 1003,
+  /* in: not read. out: 8 bytes, the address of the model's rule table A or B,
+   * an array of OupmTextFieldRule ended by a row whose key is 0. */
+  OUPM_REQ_RULE_TABLE_A = 1004,
+  OUPM_REQ_RULE_TABLE_B = 1005,
+  /* in: pointer to a 32-bit capacity in bytes. out: the MultiSz of the
+   * keywords that decide the printer picture, copied when it fits.
+   * Returns non-zero when copied, 0 when not. */
+  OUPM_REQ_PICTURE_FEATURES = 1006,
+  /* in: the host's MultiSz of keyword/option pairs. out: 4 bytes, the
+   * bitmap resource identifier of the printer picture, or 0. Returns the same
+   * identifier. */
+  OUPM_REQ_PICTURE_ID = 1007
+};
+
+/* A MultiSz: NUL-terminated strings closed by an empty string. The module's
+ * lists hold at most this many bytes, the closing NUL counted. */
+#define OUPM_MULTISZ_CAPACITY 3072
+/* The longest option library path request 1003 accepts, NUL excluded. */
+#define OUPM_MAX_LIBRARY_PATH 259
+
+/* Request 1002, out. */
+typedef struct OupmOptionLibraryInfo {
+  uint32_t size; /* must be 40 (sizeof), set by the host */
+  uint32_t untouched1;
+  const char* libraryFileName;
+  const char* objectId;
+  const char* extraText;
+  uint64_t untouched2;
+} OupmOptionLibraryInfo;
+
+/* Request 1003, in; read only. */
+typedef struct OupmAutoConfigRequest {
+  uint32_t size; /* must be 32 (sizeof) */
+  uint32_t notRead1;
+  const char* libraryPath; /* full path of the option query library */
+  void* hostContext;       /* passed unchanged to every option library query */
+  uint64_t notRead2;
+} OupmAutoConfigRequest;
+
+typedef struct OupmOptionPair {
+  const char* keyword;
+  const char* option;
+} OupmOptionPair;
+
+#define OUPM_NETWORK_ADDRESS_SIZE 42
+#define OUPM_COMMUNITY_NAME_SIZE 34
+#define OUPM_MAX_OPTION_PAIRS 4
+
+/* Request 1003, out. The module uses these 104 bytes; the record may be
+ * longer. */
+typedef struct OupmAutoConfigResult {
+  int32_t pairCount;
+  uint32_t untouched;
+  OupmOptionPair* pairs; /* the host's room for four pairs, never null */
+  char networkAddress[OUPM_NETWORK_ADDRESS_SIZE];
+  char communityName[OUPM_COMMUNITY_NAME_SIZE];
+  int32_t snmpVersion;
+  void* printerHandle; /* an open spooler printer handle, or null to ask the option library */
+} OupmAutoConfigResult;
+
+/* One row of the text-field rule tables (requests 1004, 1005). */
+typedef struct OupmTextFieldRule {
+  uint32_t key; /* control identifier (table A) or host field number (table B); 0 ends */
+  uint16_t ruleWord1;
+  uint16_t ruleWord2;
+  uint64_t reserved1;
+  uint16_t leastChars;
+  uint16_t greatestChars;
+  uint32_t reserved2;
+} OupmTextFieldRule;
+
+#ifdef __cplusplus
+}
+#define OUPM_STATIC_ASSERT(cond, msg) static_assert(cond, #msg)
+#else
+#define OUPM_STATIC_ASSERT(cond, msg) typedef char oupm_static_assert_##msg[(cond) ? 1 : -1]
+#endif
+
+/* The layouts are fixed (64-bit pointers, little-endian). */
+OUPM_STATIC_ASSERT(sizeof(void*) == 8, pointers_are_64_bit);
+OUPM_STATIC_ASSERT(sizeof(OupmOptionLibraryInfo) == 40, library_info_size);
+OUPM_STATIC_ASSERT(offsetof(OupmOptionLibraryInfo, libraryFileName) == 8, library_info_file);
+OUPM_STATIC_ASSERT(offsetof(OupmOptionLibraryInfo, objectId) == 16, library_info_oid);
+OUPM_STATIC_ASSERT(offsetof(OupmOptionLibraryInfo, extraText) == 24, library_info_extra);
+OUPM_STATIC_ASSERT(sizeof(OupmAutoConfigRequest) == 32, request_size);
+OUPM_STATIC_ASSERT(offsetof(OupmAutoConfigRequest, libraryPath) == 8, request_path);
+OUPM_STATIC_ASSERT(offsetof(OupmAutoConfigRequest, hostContext) == 16, request_context);
+OUPM_STATIC_ASSERT(sizeof(OupmOptionPair) == 16, pair_size);
+OUPM_STATIC_ASSERT(offsetof(OupmOptionPair, option) == 8, pair_option);
+OUPM_STATIC_ASSERT(offsetof(OupmAutoConfigResult, pairCount) == 0, result_count);
+OUPM_STATIC_ASSERT(offsetof(OupmAutoConfigResult, pairs) == 8, result_pairs);
+OUPM_STATIC_ASSERT(offsetof(OupmAutoConfigResult, networkAddress) == 16, result_address);
+OUPM_STATIC_ASSERT(offsetof(OupmAutoConfigResult, communityName) == 58, result_community);
+OUPM_STATIC_ASSERT(offsetof(OupmAutoConfigResult, snmpVersion) == 92, result_version);
+OUPM_STATIC_ASSERT(offsetof(OupmAutoConfigResult, printerHandle) == 96, result_handle);
+OUPM_STATIC_ASSERT(sizeof(OupmAutoConfigResult) == 104, result_size);
+OUPM_STATIC_ASSERT(sizeof(OupmTextFieldRule) == 24, rule_size);
+OUPM_STATIC_ASSERT(offsetof(OupmTextFieldRule, ruleWord1) == 4, rule_word1);
+OUPM_STATIC_ASSERT(offsetof(OupmTextFieldRule, ruleWord2) == 6, rule_word2);
+OUPM_STATIC_ASSERT(offsetof(OupmTextFieldRule, reserved1) == 8, rule_reserved1);
+OUPM_STATIC_ASSERT(offsetof(OupmTextFieldRule, leastChars) == 16, rule_least);
+OUPM_STATIC_ASSERT(offsetof(OupmTextFieldRule, greatestChars) == 18, rule_greatest);
+OUPM_STATIC_ASSERT(offsetof(OupmTextFieldRule, reserved2) == 20, rule_reserved2);
+
+#undef OUPM_STATIC_ASSERT
+
+#endif /* DEZARIZ_OUPM_H */
