@@ -42,8 +42,13 @@ void PrintRecord(const Record& record, bool json) {
   if (json) return PrintJson(record.ToJson());
   std::size_t width = 0;
   for (const Record::Field& f : record.fields) width = std::max(width, f.label.size());
-  for (const Record::Field& f : record.fields)
-    std::printf("%-*s  %s\n", static_cast<int>(width), f.label.c_str(), InlineJson(f.value).c_str());
+  // A text shows between quotes as it is (a Windows path keeps single
+  // backslashes); lists and records show as inline JSON.
+  for (const Record::Field& f : record.fields) {
+    const std::string shown =
+        f.value.is_string() ? "\"" + f.value.get<std::string>() + "\"" : InlineJson(f.value);
+    std::printf("%-*s  %s\n", static_cast<int>(width), f.label.c_str(), shown.c_str());
+  }
 }
 
 }  // namespace host

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "autoconfig/host_records.h"
 #include "benchmarks/wine/timing.h"
 #include "client/loaded_module.h"
+#include "include/dezariz/oupm.h"
 
 namespace {
 
@@ -47,14 +47,14 @@ int main(int argc, char** argv) {
   }
   const OupmFunctionPtr oupm = module.entry();
 
-  dezariz::OptionPair pairs[4];
-  dezariz::AutoConfigRequest request = {};
+  OupmOptionPair pairs[OUPM_MAX_OPTION_PAIRS];
+  OupmAutoConfigRequest request = {};
   request.size = sizeof request;
   request.libraryPath = library.c_str();
   request.hostContext = const_cast<char*>(description.c_str());
-  dezariz::AutoConfigResult result = {};
+  OupmAutoConfigResult result = {};
   result.pairs = pairs;
-  auto autoconfigure = [&] { oupm(1003, 8742, reinterpret_cast<std::intptr_t>(&request), &result); };
+  auto autoconfigure = [&] { oupm(OUPM_REQ_AUTO_CONFIGURE, OUPM_MODEL_VELTRA_7720DN, reinterpret_cast<std::intptr_t>(&request), &result); };
 
   // How many library loads one request makes with this description.
   const long before = Counter("QDPSCSSX_STANDIN_LOADS");
