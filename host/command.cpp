@@ -76,7 +76,9 @@ bool ParseNumber(const std::wstring& text, long long least, long long greatest, 
   if (text.empty() || text[0] == L'-' || text[0] == L'+' || std::iswspace(text[0])) return false;
   wchar_t* end = nullptr;
   errno = 0;
-  const unsigned long long n = std::wcstoull(text.c_str(), &end, 0);
+  // Decimal, or hex after 0x; a leading zero does not make it octal.
+  const bool hex = text.size() > 2 && text[0] == L'0' && (text[1] == L'x' || text[1] == L'X');
+  const unsigned long long n = std::wcstoull(text.c_str(), &end, hex ? 16 : 10);
   if (errno != 0 || *end != L'\0' || n > static_cast<unsigned long long>(greatest) ||
       static_cast<long long>(n) < least)
     return false;
