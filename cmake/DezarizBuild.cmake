@@ -25,14 +25,57 @@ if(DEZARIZ_FLAVOUR STREQUAL "win64")
   target_link_options(gtest PUBLIC -static)
 endif()
 
-# dezariz_test(NAME name SOURCES a.cpp ... [LIBS lib ...] [LABELS label ...] [EXPORT] [INTERNAL])
-# Makes a GoogleTest program and registers it; in the win64 flavour ctest runs
-# it under Wine through the toolchain's emulator.
+include(GoogleTest)
+
+if(DEZARIZ_FLAVOUR STREQUAL "win64")
+  # Every test under Wine runs in one fresh prefix per ctest run: a fixture
+  # makes it before the first test and removes it after the last, so that
+  # `ctest --preset win64` needs nothing prepared. (Listing a suite's tests at
+  # build time uses the project's reused prefix instead; see tools/wine-exec.)
+  set(DEZARIZ_CTEST_WINE_PREFIX ${CMAKE_BINARY_DIR}/ctest-wine-prefix)
+  add_test(NAME wine_prefix_setup
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tools/wine-prefix-make --fresh ${DEZARIZ_CTEST_WINE_PREFIX})
+  add_test(NAME wine_prefix_cleanup
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tools/wine-prefix-remove ${DEZARIZ_CTEST_WINE_PREFIX})
+  set_tests_properties(wine_prefix_setup PROPERTIES FIXTURES_SETUP wine_prefix LABELS "win64;wine_prefix" TIMEOUT 300)
+  set_tests_properties(wine_prefix_cleanup PROPERTIES FIXTURES_CLEANUP wine_prefix LABELS "win64;wine_prefix")
+  set(DEZARIZ_WINE_TEST_PROPERTIES FIXTURES_REQUIRED wine_prefix ENVIRONMENT WINEPREFIX=${DEZARIZ_CTEST_WINE_PREFIX})
+endif()
+
+# Gives every test of the calling directory that runs under Wine the prefix
+# fixture, once the directory's tests are all defined. dezariz_test calls it;
+# a directory with only add_test calls calls it itself.
+function(dezariz_wine_tests_use_prefix)
+  get_property(done DIRECTORY PROPERTY DEZARIZ_WINE_PREFIX_DEFERRED)
+  if(done OR NOT DEZARIZ_FLAVOUR STREQUAL "win64")
+    return()
+  endif()
+  set_property(DIRECTORY PROPERTY DEZARIZ_WINE_PREFIX_DEFERRED TRUE)
+  cmake_language(DEFER CALL dezariz_wine_prefix_for_directory_tests)
+endfunction()
+
+function(dezariz_wine_prefix_for_directory_tests)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    if(NOT test MATCHES "^wine_prefix_")
+      set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED wine_prefix)
+      set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT WINEPREFIX=${DEZARIZ_CTEST_WINE_PREFIX})
+    endif()
+  endforeach()
+endfunction()
+
+# dezariz_test(NAME name SOURCES a.cpp ... [LIBS lib ...] [LABELS label ...]
+#              [PROPERTIES prop value ...] [EXPORT] [INTERNAL])
+# Makes a GoogleTest program and registers each of its tests with ctest as
+# NAME.Suite.Case, so that `ctest -R` reaches one test and `ctest -R NAME` the
+# whole program; in the win64 flavour ctest runs them under Wine through the
+# toolchain's emulator.
 #   EXPORT: the suite reaches the module through tests/support/module_under_test.h
 #           (linked in when hosted, the real DLL under Wine).
 #   INTERNAL: the suite links the module's code directly, in either flavour.
+#   PROPERTIES: further test properties for every case (RESOURCE_LOCK ...).
 function(dezariz_test)
-  cmake_parse_arguments(T "EXPORT;INTERNAL" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "EXPORT;INTERNAL" "NAME" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE dezariz_options dezariz_test_support gtest_main ${T_LIBS})
   if(T_INTERNAL AND DEZARIZ_FLAVOUR STREQUAL "win64")
@@ -41,6 +84,16 @@ function(dezariz_test)
   if(T_EXPORT AND DEZARIZ_FLAVOUR STREQUAL "win64")
     add_dependencies(${T_NAME} dezariz)
   endif()
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  set_tests_properties(${T_NAME} PROPERTIES LABELS "${DEZARIZ_FLAVOUR};${T_LABELS}" TIMEOUT 600)
+  dezariz_wine_tests_use_prefix()  # for the plain tests beside this suite
+  gtest_discover_tests(${T_NAME}
+    TEST_PREFIX "${T_NAME}."
+    # Under Wine the first listing may have to make the reused prefix first.
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES TIMEOUT 600 ${T_PROPERTIES} ${DEZARIZ_WINE_TEST_PROPERTIES})
+  # The discovery script splits a list-valued property such as LABELS, so the
+  # labels are set by a file of their own that ctest reads after the list.
+  set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake)
+  file(WRITE ${labels_file}
+    "if(${T_NAME}_TESTS)\n  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS \"${DEZARIZ_FLAVOUR};${T_LABELS}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()

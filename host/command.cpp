@@ -1,11 +1,20 @@
 #include "host/command.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cwchar>
+#include <cwctype>
+
+#include "host/text.h"
+
 namespace host {
 
+namespace {
 std::vector<const HostCommand*>& MutableCommands() {
   static std::vector<const HostCommand*> commands;
   return commands;
 }
+}  // namespace
 
 bool RegisterCommand(const HostCommand* command) {
   MutableCommands().push_back(command);
@@ -14,9 +23,77 @@ bool RegisterCommand(const HostCommand* command) {
 
 const std::vector<const HostCommand*>& Commands() { return MutableCommands(); }
 
-int UsageError(const std::string& message) {
+void PrintCommandHelp(const HostCommand& c) {
+  std::printf("usage: dezariz-host [--module PATH] [--json] %s%s%s\n\n%s.\n", c.name, c.usage[0] ? " " : "",
+              c.usage, c.summary);
+  if (c.details[0] != '\0') std::printf("\n%s", c.details);
+  std::printf("\nexample:\n  tools/host %s\n", c.example);
+}
+
+int BadInput(const std::string& message) {
   std::fprintf(stderr, "dezariz-host: %s\n", message.c_str());
-  return 2;
+  return kExitBadInput;
+}
+
+int Failed(const std::string& message) {
+  std::fprintf(stderr, "dezariz-host: %s\n", message.c_str());
+  return kExitFailed;
+}
+
+std::string WindowsError(DWORD code) {
+  return "error " + std::to_string(code) + " (" + client::SystemMessage(code) + ")";
+}
+
+int FailedWith(const std::string& what, DWORD code) { return Failed(what + ": " + WindowsError(code)); }
+
+bool ParseArguments(const char* command, const std::vector<std::wstring>& args,
+                    const std::vector<ValueOption>& options, std::size_t maxPositional,
+                    std::vector<std::wstring>* positional, std::string* error) {
+  const std::string where = std::string(command) + ": ";
+  std::vector<bool> seen(options.size());
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::wstring& a = args[i];
+    if (a.size() > 1 && a[0] == L'-') {
+      std::size_t k = 0;
+      while (k < options.size() && a != options[k].name) ++k;
+      if (k == options.size()) return *error = where + "unknown option '" + Utf8(a) + "'", false;
+      if (seen[k]) return *error = where + Utf8(a) + " given twice", false;
+      if (i + 1 >= args.size()) return *error = where + Utf8(a) + " needs a value", false;
+      seen[k] = true;
+      *options[k].value = args[++i];
+      if (options[k].given != nullptr) *options[k].given = true;
+      continue;
+    }
+    if (positional == nullptr || positional->size() >= maxPositional)
+      return *error = where + "unexpected argument '" + Utf8(a) + "'", false;
+    positional->push_back(a);
+  }
+  return true;
+}
+
+bool ParseNumber(const std::wstring& text, long long least, long long greatest, long long* value) {
+  // wcstoull would take a sign or blanks; none of the host's numbers has them.
+  if (text.empty() || text[0] == L'-' || text[0] == L'+' || std::iswspace(text[0])) return false;
+  wchar_t* end = nullptr;
+  errno = 0;
+  // Decimal, or hex after 0x; a leading zero does not make it octal.
+  const bool hex = text.size() > 2 && text[0] == L'0' && (text[1] == L'x' || text[1] == L'X');
+  const unsigned long long n = std::wcstoull(text.c_str(), &end, hex ? 16 : 10);
+  if (errno != 0 || *end != L'\0' || n > static_cast<unsigned long long>(greatest) ||
+      static_cast<long long>(n) < least)
+    return false;
+  *value = static_cast<long long>(n);
+  return true;
+}
+
+bool ParseModelId(const std::wstring& text, std::uint32_t* model, std::string* error) {
+  long long id = 0;
+  if (!ParseNumber(text, 0, 0xFFFF, &id)) {
+    *error = "'" + Utf8(text) + "' is not a model identifier (0 to 65535; the module reads 16 bits only)";
+    return false;
+  }
+  *model = static_cast<std::uint32_t>(id);
+  return true;
 }
 
 }  // namespace host

@@ -1,34 +1,69 @@
 // Host commands register themselves here, one file per command, so that the
-// command line, --help and dispatch all come from one list.
+// command line, the help texts and dispatch all come from one list.
 #pragma once
 
-#include <cstdio>
+#include <windows.h>
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "host/loaded_module.h"
+#include "client/loaded_module.h"
 
 namespace host {
+
+namespace client = ::dezariz::client;
+using client::LoadedModule;
+
+// Exit codes: scripts tell bad input from a failure at run time.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;    // module not loadable, file not writable, library failing, no display
+inline constexpr int kExitBadInput = 2;  // unknown command or option, missing value, extra argument, bad number
 
 struct CommandContext {
   const LoadedModule& module;
   std::vector<std::wstring> args;  // the words after the command name
-  bool json = false;               // --json: machine-readable output
+  bool json = false;               // --json: the answer as JSON data
 };
 
 struct HostCommand {
   const char* name;
-  const char* usage;    // arguments, as shown by --help
+  const char* usage;    // arguments, as shown by the help
   const char* summary;  // one line
+  const char* details;  // each argument on a line of its own
+  const char* example;  // one command line
   int (*run)(const CommandContext& context);
   bool needsModule = true;
 };
 
 bool RegisterCommand(const HostCommand* command);
 const std::vector<const HostCommand*>& Commands();
+void PrintCommandHelp(const HostCommand& command);
 
-// Prints "dezariz-host: <message>" to stderr and returns the exit code for bad input.
-int UsageError(const std::string& message);
+// Each prints one line "dezariz-host: <message>" on stderr and returns the exit code.
+int BadInput(const std::string& message);
+int Failed(const std::string& message);
+// "<what>: error N (the system's text)", from a Windows error code.
+int FailedWith(const std::string& what, DWORD code);
+std::string WindowsError(DWORD code);
+
+// The arguments of one command: options that take a value, and at most
+// maxPositional other words. Refuses unknown options, an option without its
+// value or given twice, and extra words.
+struct ValueOption {
+  const wchar_t* name;
+  std::wstring* value;
+  bool* given = nullptr;
+};
+bool ParseArguments(const char* command, const std::vector<std::wstring>& args,
+                    const std::vector<ValueOption>& options, std::size_t maxPositional,
+                    std::vector<std::wstring>* positional, std::string* error);
+
+// A model identifier: the module reads its low 16 bits only, so a larger
+// number would be answered as another model and is refused.
+bool ParseModelId(const std::wstring& text, std::uint32_t* model, std::string* error);
+// A whole number within [least, greatest], decimal or 0x hex.
+bool ParseNumber(const std::wstring& text, long long least, long long greatest, long long* value);
 
 }  // namespace host
 

@@ -5,121 +5,105 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
-#include "autoconfig/host_records.h"
-#include "host/answer.h"
 #include "host/command.h"
 #include "host/host_requests.h"
+#include "host/json.h"
+#include "host/text.h"
 
 namespace host {
 namespace {
 
-using dezariz::AutoConfigResult;
-using dezariz::OptionLibraryInfo;
-using dezariz::OptionPair;
-
-std::string Shown(const char* text) { return text != nullptr ? text : "(null)"; }
-
-struct Options {
-  std::wstring library;
-  std::wstring printer;
-  std::wstring description;
-  std::uint32_t model = 8742;
-};
-
-bool ParseOptions(const std::vector<std::wstring>& args, Options* options, std::string* error) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::wstring& a = args[i];
-    if (a != L"--library" && a != L"--printer" && a != L"--model" && a != L"--description") {
-      *error = "autoconfig: unknown argument '" + Narrow(a) + "'";
-      return false;
-    }
-    if (i + 1 >= args.size()) {
-      *error = "autoconfig: " + Narrow(a) + " needs a value";
-      return false;
-    }
-    const std::wstring& value = args[++i];
-    if (a == L"--library") options->library = value;
-    if (a == L"--printer") options->printer = value;
-    if (a == L"--description") options->description = value;
-    if (a == L"--model") {
-      wchar_t* end = nullptr;
-      const unsigned long id = std::wcstoul(value.c_str(), &end, 10);
-      if (value.empty() || *end != L'\0' || id > 0xFFFFFFFFul) {
-        *error = "autoconfig: --model needs a number";
-        return false;
-      }
-      options->model = static_cast<std::uint32_t>(id);
-    }
-  }
-  if (options->library.empty()) {
-    *error = "autoconfig: --library PATH is required";
-    return false;
-  }
-  return true;
-}
+std::string Shown(const Json& text, const char* none) { return text.is_null() ? none : text.get<std::string>(); }
 
 int AutoConfig(const CommandContext& context) {
-  Options options;
+  std::wstring libraryText, printerText, descriptionText, modelText;
+  bool libraryGiven = false, printerGiven = false, descriptionGiven = false, modelGiven = false;
   std::string error;
-  if (!ParseOptions(context.args, &options, &error)) return UsageError(error);
+  if (!ParseArguments("autoconfig", context.args,
+                      {{L"--library", &libraryText, &libraryGiven},
+                       {L"--printer", &printerText, &printerGiven},
+                       {L"--description", &descriptionText, &descriptionGiven},
+                       {L"--model", &modelText, &modelGiven}},
+                      0, nullptr, &error))
+    return BadInput(error);
+  if (!libraryGiven || libraryText.empty()) return BadInput("autoconfig: --library PATH is required");
+  std::uint32_t model = OUPM_MODEL_VELTRA_7720DN;
+  if (modelGiven && !ParseModelId(modelText, &model, &error)) return BadInput("autoconfig: " + error);
+  bool representable = true, all = true;
+  const std::string library = ToModule(libraryText, &representable);
+  all &= representable;
+  const std::string printerName = ToModule(printerText, &representable);
+  all &= representable;
+  const std::string description = ToModule(descriptionText, &representable);
+  if (!(all && representable))
+    return BadInput("autoconfig: an argument has characters the ANSI code page cannot hold");
+  if (descriptionGiven && GetFileAttributesW(descriptionText.c_str()) == INVALID_FILE_ATTRIBUTES)
+    return FailedWith("autoconfig: printer description " + Utf8(descriptionText) + " not found", GetLastError());
 
   HANDLE printer = nullptr;
-  const std::string printerName = Ansi(options.printer);
-  if (!options.printer.empty() &&
-      !OpenPrinterA(const_cast<char*>(printerName.c_str()), &printer, /*pDefault=*/nullptr)) {
-    std::fprintf(stderr, "dezariz-host: cannot open printer \"%s\" (error %lu)\n", printerName.c_str(),
-                 GetLastError());
-    return 1;
-  }
+  if (printerGiven && !OpenPrinterA(const_cast<char*>(printerName.c_str()), &printer, /*pDefault=*/nullptr))
+    return FailedWith("autoconfig: cannot open printer \"" + Utf8(printerText) + "\"", GetLastError());
 
   // The stand-in option library reads its answers from the file that the host
   // context names; the module passes the context on without looking at it.
-  const std::string description = Ansi(options.description);
-  void* hostContext = options.description.empty() ? nullptr : const_cast<char*>(description.c_str());
-
-  const AutoConfigOutcome outcome =
-      AutoConfigure(context.module, options.model, Ansi(options.library), hostContext, printer);
-  const OptionLibraryInfo& info = outcome.info;
-  const AutoConfigResult& result = outcome.result;
-  const OptionPair* pairs = outcome.pairs;
-  const std::string& libraryPath = outcome.libraryPath;
+  void* hostContext = descriptionGiven ? const_cast<char*>(description.c_str()) : nullptr;
+  const AutoConfigOutcome outcome = AutoConfigure(context.module, model, library, hostContext, printer);
   if (printer != nullptr) ClosePrinter(printer);
 
-  const int count = outcome.PairCount();
-  const std::string source = printer != nullptr ? "printer data of \"" + printerName + "\"" : "option library";
-  if (context.json) {
-    std::printf("{\"model\": %u, \"libraryFileName\": %s, \"objectId\": %s, \"libraryPath\": %s, "
-                "\"source\": %s,\n \"pairs\": [",
-                options.model, JsonQuote(Shown(info.libraryFileName)).c_str(),
-                JsonQuote(Shown(info.objectId)).c_str(), JsonQuote(libraryPath).c_str(),
-                JsonQuote(source).c_str());
-    for (int i = 0; i < count; ++i)
-      std::printf("%s{\"keyword\": %s, \"option\": %s}", i ? ", " : "", JsonQuote(pairs[i].keyword).c_str(),
-                  JsonQuote(pairs[i].option).c_str());
-    std::printf("],\n \"networkAddress\": %s, \"communityName\": %s, \"snmpVersion\": %d}\n",
-                JsonQuote(result.networkAddress).c_str(), JsonQuote(result.communityName).c_str(),
-                static_cast<int>(result.snmpVersion));
-    return 0;
+  Json out = {{"model_id", model},
+              {"library_file_name", TextOrNull(FromModule(outcome.info.libraryFileName))},
+              {"object_id", TextOrNull(FromModule(outcome.info.objectId))},
+              {"library_path", FromModule(outcome.libraryPath.c_str())},
+              {"source", printerGiven ? "printer" : "option_library"},
+              {"printer", printerGiven ? Json(Utf8(printerText)) : Json(nullptr)}};
+  out.update(outcome.ResultJson());
+
+  // Why nothing was found, when the host can tell; the answer is printed all the same.
+  std::string why;
+  if (outcome.PairCount() == 0) {
+    if (outcome.info.libraryFileName == nullptr)
+      why = "model " + std::to_string(model) + " has no option library (request 1002 names none)";
+    else if (!printerGiven)
+      why = DiagnoseOptionLibrary(outcome.libraryPath, hostContext);
+    if (why.empty())
+      why = printerGiven ? "printer \"" + Utf8(printerText) + "\" holds no option values"
+                         : "the option library reported no options";
   }
-  std::printf("%-20s %u\n", "model", options.model);
-  std::printf("%-20s %s\n", "option library", Shown(info.libraryFileName).c_str());
-  std::printf("%-20s %s\n", "object identifier", Shown(info.objectId).c_str());
-  std::printf("%-20s %s\n", "library path", libraryPath.c_str());
-  std::printf("%-20s %s\n", "source", source.c_str());
-  std::printf("%-20s %d\n", "pairs", result.pairCount);
-  for (int i = 0; i < count; ++i) std::printf("  %-26s %s\n", pairs[i].keyword, pairs[i].option);
-  std::printf("%-20s %s\n", "network address", result.networkAddress[0] ? result.networkAddress : "(empty)");
-  std::printf("%-20s %s\n", "community name", result.communityName[0] ? result.communityName : "(empty)");
-  std::printf("%-20s %d\n", "SNMP version", static_cast<int>(result.snmpVersion));
-  return 0;
+
+  if (context.json) {
+    PrintJson(out);
+  } else {
+    std::printf("%-20s %u\n", "model", model);
+    std::printf("%-20s %s\n", "option library", Shown(out["library_file_name"], "(null)").c_str());
+    std::printf("%-20s %s\n", "object identifier", Shown(out["object_id"], "(null)").c_str());
+    std::printf("%-20s %s\n", "library path", out["library_path"].get<std::string>().c_str());
+    std::printf("%-20s %s\n", "source",
+                printerGiven ? ("printer data of \"" + Utf8(printerText) + "\"").c_str() : "option library");
+    std::printf("%-20s %d\n", "pairs", outcome.result.pairCount);
+    for (const Json& pair : out["pairs"])
+      std::printf("  %-26s %s\n", pair["keyword"].get<std::string>().c_str(),
+                  pair["option"].get<std::string>().c_str());
+    std::printf("%-20s %s\n", "network address", Shown(out["network_address"], "(empty)").c_str());
+    std::printf("%-20s %s\n", "community name", Shown(out["community_name"], "(empty)").c_str());
+    std::printf("%-20s %d\n", "SNMP version", static_cast<int>(outcome.result.snmpVersion));
+  }
+  std::fflush(stdout);
+  return why.empty() ? kExitOk : Failed("autoconfig found no options: " + why);
 }
 
 constexpr HostCommand kAutoConfigCommand = {
     "autoconfig", "--library PATH [--printer NAME] [--model ID] [--description FILE]",
-    "installed options through request 1003, from the option library or a printer's data", AutoConfig};
+    "installed options through request 1003, from the option library or a printer's data",
+    "  --library PATH      the option query library (required); the host hands its full path over\n"
+    "  --printer NAME      read the options from this spooler printer's data instead\n"
+    "  --model ID          the model identifier, 0 to 65535 (default 8742)\n"
+    "  --description FILE  the printer description the stand-in library answers from\n"
+    "  Exit 1, with the reason on stderr, when no options were found.\n",
+    "autoconfig --library build/win64/bin/qdpscssx.dll --description "
+    "tools/option_library_standin/samples/with-tray-module.txt",
+    AutoConfig};
 DEZARIZ_HOST_COMMAND(kAutoConfigCommand);
 
 }  // namespace

@@ -15,8 +15,13 @@
 #include <vector>
 
 #include "host/command.h"
+#include "host/files.h"
+#include "host/html.h"
 #include "host/image_gallery.h"
+#include "host/json.h"
 #include "host/png_writer.h"
+#include "host/resource_walk.h"
+#include "host/text.h"
 
 namespace host {
 namespace {
@@ -33,18 +38,6 @@ struct Shot {
 };
 
 INT_PTR CALLBACK GalleryDialog(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
-
-BOOL CALLBACK CollectId(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) {
-  if (IS_INTRESOURCE(name))
-    reinterpret_cast<std::vector<std::uint16_t>*>(param)->push_back(
-        static_cast<std::uint16_t>(reinterpret_cast<ULONG_PTR>(name)));
-  return TRUE;
-}
-
-BOOL CALLBACK CollectName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) {
-  if (!IS_INTRESOURCE(name)) reinterpret_cast<std::vector<std::wstring>*>(param)->push_back(name);
-  return TRUE;
-}
 
 bool RegisterCommonControls() {
   // The host registers these before it creates a dialog that holds one.
@@ -157,28 +150,16 @@ bool Capture(HWND dialog, RgbImage* image, bool* blank) {
   return ok;
 }
 
-std::string Html(const std::wstring& text) {
-  std::string out;
-  for (char c : Narrow(text)) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::string IdList(const std::vector<int>& ids) {
   std::string out;
   for (int id : ids) out += (out.empty() ? "" : ", ") + std::to_string(id);
   return out;
 }
 
-std::string MenuHtml(HMODULE module, const std::wstring& name) {
-  std::string out = "<li><b>" + Html(name) + "</b>: ";
+// A pop-up menu's items, for the page and as data.
+std::string MenuHtml(HMODULE module, const std::wstring& name, Json* data) {
+  std::string out = "<li><b>" + Html(Utf8(name)) + "</b>: ";
+  *data = {{"name", Utf8(name)}, {"items", Json::array()}};
   HMENU menu = LoadMenuW(module, name.c_str());
   HMENU popup = menu ? GetSubMenu(menu, 0) : nullptr;
   if (popup == nullptr) return out + "cannot be loaded</li>\n";
@@ -187,48 +168,83 @@ std::string MenuHtml(HMODULE module, const std::wstring& name) {
     GetMenuStringW(popup, i, text, 128, MF_BYPOSITION);
     const UINT id = GetMenuItemID(popup, i);
     out += i ? " · " : "";
-    out += text[0] ? "“" + Html(text) + "” (" + std::to_string(id) + ")" : std::string("separator");
+    out += text[0] ? "“" + Html(Utf8(text)) + "” (" + std::to_string(id) + ")" : std::string("separator");
+    (*data)["items"].push_back({{"text", TextOrNull(Utf8(text))}, {"id", text[0] ? Json(id) : Json(nullptr)}});
   }
   DestroyMenu(menu);
   return out + "</li>\n";
 }
 
-bool WriteText(const std::wstring& path, const std::string& text) {
-  FILE* f = _wfopen(path.c_str(), L"wb");
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && ok;
+// Wine's null display driver accepts every drawing call and keeps nothing:
+// a window painted in a known colour and read back from the screen shows
+// whether this display paints.
+bool DisplayPaints() {
+  constexpr COLORREF kProbe = RGB(0x12, 0x9A, 0x56);
+  HBRUSH brush = CreateSolidBrush(kProbe);
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hbrBackground = brush;
+  wc.lpszClassName = L"DezarizDisplayProbe";
+  RegisterClassW(&wc);
+  HWND probe = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, 32, 32,
+                               nullptr, nullptr, wc.hInstance, nullptr);
+  bool paints = false;
+  if (probe != nullptr) {
+    UpdateWindow(probe);
+    PumpMessages();
+    HDC screen = GetDC(nullptr);
+    paints = GetPixel(screen, 16, 16) == kProbe;
+    ReleaseDC(nullptr, screen);
+    DestroyWindow(probe);
+  }
+  UnregisterClassW(wc.lpszClassName, wc.hInstance);
+  DeleteObject(brush);
+  return paints;
+}
+
+// Makes what the gallery shows independent of the day and of the machine:
+// the time picker shows a fixed time, in the Italian locale's format.
+void FixVaryingControls(HWND dialog) {
+  const LCID italian = MAKELCID(MAKELANGID(LANG_ITALIAN, SUBLANG_ITALIAN), SORT_DEFAULT);
+  wchar_t format[80] = {};
+  if (GetLocaleInfoW(italian, LOCALE_STIMEFORMAT, format, 80) == 0) std::wcscpy(format, L"HH:mm:ss");
+  for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+    wchar_t cls[64] = {};
+    GetClassNameW(c, cls, 64);
+    if (_wcsicmp(cls, DATETIMEPICK_CLASSW) != 0) continue;
+    SYSTEMTIME fixed{};
+    fixed.wYear = 2026, fixed.wMonth = 1, fixed.wDay = 15, fixed.wHour = 9, fixed.wMinute = 30;
+    SendMessageW(c, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&fixed));
+    SendMessageW(c, DTM_SETFORMATW, 0, reinterpret_cast<LPARAM>(format));
+  }
 }
 
 int Gallery(const CommandContext& context) {
-  if (context.args.size() != 1) return UsageError("gallery needs one folder (see --help)");
-  std::wstring folder = context.args[0];
-  if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
-  CreateDirectoryW(folder.c_str(), nullptr);
-  if (!RegisterCommonControls()) {
-    std::fprintf(stderr, "dezariz-host: the common controls cannot be registered\n");
-    return 1;
-  }
+  std::vector<std::wstring> positional;
+  std::string error;
+  if (!ParseArguments("gallery", context.args, {}, 1, &positional, &error)) return BadInput(error);
+  if (positional.empty()) return BadInput("gallery needs one folder (see gallery --help)");
+  std::wstring folder = positional[0];
+  if (!RegisterCommonControls()) return FailedWith("gallery: the common controls cannot be registered", GetLastError());
+  if (!DisplayPaints())
+    return Failed("gallery: this display paints nothing (Wine's null driver?); tools/gallery runs one that does");
+  if (!MakeFolder(folder, &error)) return Failed("gallery: " + error);
+  if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
   HMODULE module = context.module.handle();
-  std::vector<std::uint16_t> ids;
-  EnumResourceNamesW(module, RT_DIALOG, CollectId, reinterpret_cast<LONG_PTR>(&ids));
-  std::sort(ids.begin(), ids.end());
-  std::vector<std::wstring> menus;
-  EnumResourceNamesW(module, RT_MENU, CollectName, reinterpret_cast<LONG_PTR>(&menus));
+  const std::vector<std::uint16_t> ids = IntegerNames(module, RT_DIALOG);
+  std::vector<std::wstring> menus = StringNames(module, RT_MENU);
   std::sort(menus.begin(), menus.end());
 
   std::vector<Shot> shots;
-  int failures = 0;
+  Json dialogs = Json::array();
   for (std::uint16_t id : ids) {
     Shot shot;
     shot.id = id;
     ReadTemplateHeader(module, id, &shot);
     HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(id), nullptr, GalleryDialog, 0);
-    if (dialog == nullptr) {
-      std::fprintf(stderr, "dezariz-host: dialog %u cannot be created (error %lu)\n", id, GetLastError());
-      ++failures;
-      continue;
-    }
+    if (dialog == nullptr)
+      return FailedWith("gallery: dialog " + std::to_string(id) + " cannot be created", GetLastError());
     wchar_t caption[256] = {};
     GetWindowTextW(dialog, caption, 256);
     shot.caption = caption;
@@ -237,6 +253,7 @@ int Gallery(const CommandContext& context) {
       if (!(GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE)) shot.hidden.push_back(GetDlgCtrlID(c));
       if (!IsWindowEnabled(c)) shot.disabled.push_back(GetDlgCtrlID(c));
     }
+    FixVaryingControls(dialog);
     SetWindowPos(dialog, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
     SetForegroundWindow(dialog);
     PumpMessages();
@@ -248,21 +265,18 @@ int Gallery(const CommandContext& context) {
 
     RgbImage image;
     const std::wstring file = folder + std::to_wstring(id) + L".png";
-    if (!Capture(dialog, &image, &shot.blank)) {
-      std::fprintf(stderr,
-                   "dezariz-host: dialog %u cannot be read back from the display (a display driver that paints "
-                   "nothing? tools/gallery runs one that does)\n",
-                   id);
-      ++failures;
-    } else if (!WritePng(file, image)) {
-      std::fprintf(stderr, "dezariz-host: dialog %u cannot be saved as %s\n", id, Narrow(file).c_str());
-      ++failures;
-    } else {
-      std::printf("%u  %-45s %dx%d px%s\n", id, Narrow(shot.caption).c_str(), image.width, image.height,
-                  shot.blank ? "  (blank: nothing was painted)" : "");
-      if (shot.blank) ++failures;
-    }
+    const bool captured = Capture(dialog, &image, &shot.blank);
     DestroyWindow(dialog);
+    if (!captured)
+      return Failed("gallery: dialog " + std::to_string(id) + " cannot be read back from the display");
+    if (shot.blank) return Failed("gallery: dialog " + std::to_string(id) + " came out blank: nothing was painted");
+    if (!WritePng(file, image)) return FailedWith("gallery: cannot write " + Utf8(file), GetLastError());
+    if (!context.json)
+      std::printf("%u  %-45s %dx%d px\n", id, Utf8(shot.caption).c_str(), image.width, image.height);
+    dialogs.push_back({{"id", id}, {"caption", Utf8(shot.caption)}, {"template", shot.extended ? "DIALOGEX" : "DIALOG"},
+                       {"width_units", shot.cx}, {"height_units", shot.cy}, {"controls", shot.controls},
+                       {"hidden", shot.hidden}, {"disabled", shot.disabled}, {"file", Utf8(file)},
+                       {"width_px", image.width}, {"height_px", image.height}});
     shots.push_back(shot);
   }
 
@@ -274,10 +288,11 @@ int Gallery(const CommandContext& context) {
       "</style></head><body>\n<h1>Dialogs of dezariz.dll</h1>\n<p>" +
       std::to_string(shots.size()) +
       " dialogs as the dialog manager creates them from the module. Dotted outlines mark empty picture and "
-      "icon controls, which the host fills at run time; hidden controls are not drawn.</p>\n<main>\n";
+      "icon controls, which the host fills at run time; hidden controls are not drawn. The time picker shows "
+      "a fixed time in the Italian format.</p>\n<main>\n";
   for (const Shot& s : shots) {
     html += "<figure id=\"d" + std::to_string(s.id) + "\"><img src=\"" + std::to_string(s.id) + ".png\" alt=\"dialog " +
-            std::to_string(s.id) + "\">\n<figcaption><b>" + std::to_string(s.id) + "</b> “" + Html(s.caption) +
+            std::to_string(s.id) + "\">\n<figcaption><b>" + std::to_string(s.id) + "</b> “" + Html(Utf8(s.caption)) +
             "” — " + (s.extended ? "DIALOGEX" : "DIALOG") + ", " + std::to_string(s.cx) + " × " +
             std::to_string(s.cy) + " units, " + std::to_string(s.controls) + " controls";
     if (!s.hidden.empty()) html += "; hidden: " + IdList(s.hidden);
@@ -285,20 +300,32 @@ int Gallery(const CommandContext& context) {
     html += "</figcaption></figure>\n";
   }
   html += "</main>\n<h2>Pop-up menus</h2>\n<ul>\n";
-  for (const std::wstring& name : menus) html += MenuHtml(module, name);
+  Json menuList = Json::array();
+  for (const std::wstring& name : menus) {
+    Json menu;
+    html += MenuHtml(module, name, &menu);
+    menuList.push_back(menu);
+  }
   html += "</ul>\n<h2>Bitmaps, icons and cursor</h2>\n<p><a href=\"images/index.html\">Every bitmap, icon and "
           "the cursor</a>, as stored and as a dialog shows them.</p>\n</body></html>\n";
-  if (WriteImageGallery(module, folder + L"images") != 0) ++failures;
-  if (!WriteText(folder + L"index.html", html)) {
-    std::fprintf(stderr, "dezariz-host: %sindex.html cannot be written\n", Narrow(folder).c_str());
-    return 1;
-  }
-  std::printf("%zu dialogs, %zu menus: %sindex.html\n", shots.size(), menus.size(), Narrow(folder).c_str());
-  return failures == 0 ? 0 : 1;
+  Json images;
+  if (!WriteImageGallery(module, folder + L"images", &images, &error)) return Failed("gallery: " + error);
+  const std::wstring index = folder + L"index.html";
+  if (!WriteWholeFile(index, html)) return FailedWith("gallery: cannot write " + Utf8(index), GetLastError());
+  if (context.json)
+    PrintJson({{"folder", Utf8(positional[0])}, {"index", Utf8(index)}, {"dialogs", dialogs}, {"menus", menuList},
+               {"images", images}});
+  else
+    std::printf("%zu dialogs, %zu menus: %s\n", shots.size(), menus.size(), Utf8(index).c_str());
+  return kExitOk;
 }
 
 constexpr HostCommand kGalleryCommand = {
-    "gallery", "DIR", "every dialog as DIR\\<id>.png, the pictures in DIR\\images, with index pages (needs a display)", Gallery};
+    "gallery", "DIR", "every dialog as DIR\\<id>.png, the pictures in DIR\\images, with index pages (needs a display)",
+    "  DIR  the folder to write into (a Windows path); its parent must exist\n"
+    "  Needs a display that paints: under Wine's null driver it refuses before writing anything.\n"
+    "  tools/gallery [DIR] runs it on a virtual display.\n",
+    "gallery 'Z:\\tmp\\gallery'   (on a display; tools/gallery does this)", Gallery};
 DEZARIZ_HOST_COMMAND(kGalleryCommand);
 
 }  // namespace

@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "host/command.h"
+#include "host/files.h"
+#include "host/html.h"
 #include "host/image_gallery.h"
 #include "host/png_writer.h"
+#include "host/resource_walk.h"
+#include "host/text.h"
 
 namespace host {
 namespace {
@@ -58,44 +62,6 @@ const char* CaptionOf(std::uint16_t id) {
   for (const Caption& c : kCaptions)
     if (id >= c.first && id <= c.last) return c.text;
   return "";
-}
-
-std::vector<std::uint16_t> Names(HMODULE module, LPCWSTR type) {
-  std::vector<std::uint16_t> ids;
-  EnumResourceNamesW(
-      module, type,
-      [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) -> BOOL {
-        if (IS_INTRESOURCE(name))
-          reinterpret_cast<std::vector<std::uint16_t>*>(param)->push_back(
-              static_cast<std::uint16_t>(reinterpret_cast<ULONG_PTR>(name)));
-        return TRUE;
-      },
-      reinterpret_cast<LONG_PTR>(&ids));
-  std::sort(ids.begin(), ids.end());
-  return ids;
-}
-
-WORD LanguageOf(HMODULE module, LPCWSTR type, std::uint16_t id) {
-  WORD language = 0;
-  EnumResourceLanguagesW(
-      module, type, MAKEINTRESOURCEW(id),
-      [](HMODULE, LPCWSTR, LPCWSTR, WORD found, LONG_PTR param) -> BOOL {
-        *reinterpret_cast<WORD*>(param) = found;
-        return FALSE;  // the first is enough: each picture has one
-      },
-      reinterpret_cast<LONG_PTR>(&language));
-  return language;
-}
-
-struct Stored {
-  const std::uint8_t* data = nullptr;
-  DWORD size = 0;
-};
-
-Stored Find(HMODULE module, LPCWSTR type, std::uint16_t id, WORD language) {
-  HRSRC info = FindResourceExW(module, type, MAKEINTRESOURCEW(id), language);
-  if (info == nullptr) return {};
-  return {static_cast<const std::uint8_t*>(LockResource(LoadResource(module, info))), SizeofResource(module, info)};
 }
 
 // Reads a device-independent section back as top-down RGB.
@@ -182,18 +148,13 @@ std::string LanguageName(WORD language) {
 struct Row {
   std::string kind, id, language, size, depth, bytes, note, file, dialogFile;
   int width = 0;
+  Json data;  // the same as JSON, for --json
 };
-
-std::string Html(const std::string& text) {
-  std::string out;
-  for (char ch : text) out += ch == '<' ? "&lt;" : ch == '>' ? "&gt;" : ch == '&' ? "&amp;" : std::string(1, ch);
-  return out;
-}
 
 }  // namespace
 
 bool LoadBitmapImage(HMODULE module, std::uint16_t id, RgbImage* image) {
-  const Stored stored = Find(module, RT_BITMAP, id, LanguageOf(module, RT_BITMAP, id));
+  const StoredResource stored = FindStored(module, RT_BITMAP, id, LanguageOf(module, RT_BITMAP, id));
   BITMAPINFOHEADER header{};
   if (stored.size < sizeof header) return false;
   std::memcpy(&header, stored.data, sizeof header);
@@ -204,37 +165,49 @@ bool LoadBitmapImage(HMODULE module, std::uint16_t id, RgbImage* image) {
   return read;
 }
 
-int WriteImageGallery(HMODULE module, const std::wstring& folder) {
+bool MakeFolder(const std::wstring& folder, std::string* error) {
+  if (CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return true;
+  *error = "cannot create folder " + Utf8(folder) + ": " + WindowsError(GetLastError());
+  return false;
+}
+
+bool WriteImageGallery(HMODULE module, const std::wstring& folder, Json* listing, std::string* error) {
   const std::wstring dir = folder + L"\\";
-  CreateDirectoryW(folder.c_str(), nullptr);
+  if (!MakeFolder(folder, error)) return false;
   std::vector<Row> rows;
-  int failures = 0;
-  auto fail = [&](const std::string& what) {
-    std::fprintf(stderr, "dezariz-host: %s\n", what.c_str());
-    ++failures;
+  // The first failure ends the run: one line says what and why.
+  const auto fail = [&](const std::string& what) {
+    *error = what;
+    return false;
+  };
+  const auto save = [&](const std::string& file, const RgbImage& image) {
+    const std::wstring path = dir + std::wstring(file.begin(), file.end());
+    if (WritePng(path, image)) return true;
+    *error = "cannot write " + Utf8(path) + ": " + WindowsError(GetLastError());
+    return false;
   };
 
-  for (std::uint16_t id : Names(module, RT_BITMAP)) {
+  for (std::uint16_t id : IntegerNames(module, RT_BITMAP)) {
     const std::string name = std::to_string(id);
     const WORD language = LanguageOf(module, RT_BITMAP, id);
-    const Stored stored = Find(module, RT_BITMAP, id, language);
+    const StoredResource stored = FindStored(module, RT_BITMAP, id, language);
     BITMAPINFOHEADER header{};
     if (stored.size >= sizeof header) std::memcpy(&header, stored.data, sizeof header);
     RgbImage image;
-    if (!LoadBitmapImage(module, id, &image)) {
-      fail("cannot load bitmap " + name);
-      continue;
-    }
+    if (!LoadBitmapImage(module, id, &image)) return fail("cannot load bitmap " + name + ": " + WindowsError(GetLastError()));
     Row row{"bitmap", name, LanguageName(language),
             std::to_string(header.biWidth) + " x " + std::to_string(std::abs(header.biHeight)),
             std::to_string(header.biBitCount) + " bits", std::to_string(stored.size), CaptionOf(id),
-            "bitmap_" + name + ".png", "", header.biWidth};
-    if (!WritePng(dir + std::wstring(row.file.begin(), row.file.end()), image)) fail("cannot write " + row.file);
+            "bitmap_" + name + ".png", "", header.biWidth, {}};
+    if (!save(row.file, image)) return false;
     if (ReplaceMagenta(&image)) {
       row.dialogFile = "bitmap_" + name + "_dialog.png";
-      if (!WritePng(dir + std::wstring(row.dialogFile.begin(), row.dialogFile.end()), image))
-        fail("cannot write " + row.dialogFile);
+      if (!save(row.dialogFile, image)) return false;
     }
+    row.data = {{"kind", "bitmap"}, {"id", id}, {"language", language}, {"width", header.biWidth},
+                {"height", std::abs(header.biHeight)}, {"bits", header.biBitCount}, {"bytes", stored.size},
+                {"shows", TextOrNull(row.note)}, {"file", row.file},
+                {"dialog_file", row.dialogFile.empty() ? Json(nullptr) : Json(row.dialogFile)}};
     rows.push_back(row);
   }
 
@@ -247,14 +220,11 @@ int WriteImageGallery(HMODULE module, const std::wstring& folder) {
   };
   for (const Kind& kind : {Kind{"icon", RT_GROUP_ICON, RT_ICON, IMAGE_ICON, false},
                            Kind{"cursor", RT_GROUP_CURSOR, RT_CURSOR, IMAGE_CURSOR, true}}) {
-    for (std::uint16_t group : Names(module, kind.groupType)) {
+    for (std::uint16_t group : IntegerNames(module, kind.groupType)) {
       const std::string name = std::to_string(group);
       const WORD language = LanguageOf(module, kind.groupType, group);
-      const Stored directory = Find(module, kind.groupType, group, language);
-      if (directory.size < 20) {
-        fail(std::string(kind.name) + " group " + name + " is too short");
-        continue;
-      }
+      const StoredResource directory = FindStored(module, kind.groupType, group, language);
+      if (directory.size < 20) return fail(std::string(kind.name) + " group " + name + " is too short");
       // One entry: the image's size, depth, byte count and identifier.
       const std::uint8_t* e = directory.data + 6;
       const int width = kind.cursor ? e[0] | e[1] << 8 : e[0];
@@ -264,10 +234,8 @@ int WriteImageGallery(HMODULE module, const std::wstring& folder) {
       const int member = e[12] | e[13] << 8;
       HANDLE loaded = LoadImageW(module, MAKEINTRESOURCEW(group), kind.loadAs, width, height, 0);
       RgbImage image;
-      if (loaded == nullptr || !DrawOnFace(static_cast<HICON>(loaded), width, height, &image)) {
-        fail(std::string("cannot load ") + kind.name + " " + name);
-        continue;
-      }
+      if (loaded == nullptr || !DrawOnFace(static_cast<HICON>(loaded), width, height, &image))
+        return fail(std::string("cannot load ") + kind.name + " " + name + ": " + WindowsError(GetLastError()));
       std::string note = std::string(kind.name) + " " + std::to_string(member) + " of group " + name;
       if (kind.cursor) {
         ICONINFO info{};
@@ -282,8 +250,11 @@ int WriteImageGallery(HMODULE module, const std::wstring& folder) {
       }
       Row row{std::string(kind.name) + " group", name, LanguageName(language),
               std::to_string(width) + " x " + std::to_string(height), std::to_string(bits) + " bits",
-              std::to_string(bytes), note, std::string(kind.name) + "_" + name + ".png", "", width};
-      if (!WritePng(dir + std::wstring(row.file.begin(), row.file.end()), image)) fail("cannot write " + row.file);
+              std::to_string(bytes), note, std::string(kind.name) + "_" + name + ".png", "", width, {}};
+      if (!save(row.file, image)) return false;
+      row.data = {{"kind", row.kind}, {"id", group}, {"language", language}, {"width", width},
+                  {"height", height}, {"bits", bits}, {"bytes", bytes}, {"shows", note}, {"file", row.file},
+                  {"dialog_file", nullptr}};
       rows.push_back(row);
     }
   }
@@ -297,6 +268,7 @@ int WriteImageGallery(HMODULE module, const std::wstring& folder) {
       "<p>Each picture as stored (magenta is the transparent background) and as a dialog shows it, "
       "enlarged where small.</p>\n<table>\n<tr><th>kind</th><th>identifier</th><th>language</th><th>size</th>"
       "<th>depth</th><th>bytes</th><th>shows</th><th>as stored</th><th>on a dialog</th></tr>\n";
+  Json pictures = Json::array();
   for (const Row& r : rows) {
     const int zoom = r.width <= 64 ? 3 : r.width <= 240 ? 2 : 1;
     auto img = [&](const std::string& file) {
@@ -305,24 +277,36 @@ int WriteImageGallery(HMODULE module, const std::wstring& folder) {
     html += "<tr><td>" + r.kind + "</td><td>" + r.id + "</td><td>" + r.language + "</td><td>" + r.size + "</td><td>" +
             r.depth + "</td><td>" + r.bytes + "</td><td>" + Html(r.note) + "</td><td>" + img(r.file) + "</td><td>" +
             img(r.dialogFile.empty() && r.kind != "bitmap" ? r.file : r.dialogFile) + "</td></tr>\n";
+    pictures.push_back(r.data);
   }
   html += "</table>\n</body></html>\n";
-  FILE* f = _wfopen((dir + L"index.html").c_str(), L"wb");
-  if (f == nullptr || std::fwrite(html.data(), 1, html.size(), f) != html.size()) fail("cannot write index.html");
-  if (f != nullptr) std::fclose(f);
-  std::printf("%zu pictures written to %s (index.html)\n", rows.size(), Narrow(folder).c_str());
-  return failures == 0 ? 0 : 1;
+  if (!WriteWholeFile(dir + L"index.html", html))
+    return fail("cannot write " + Utf8(dir + L"index.html") + ": " + WindowsError(GetLastError()));
+  if (listing != nullptr)
+    *listing = {{"folder", Utf8(folder)}, {"index", Utf8(dir + L"index.html")}, {"count", rows.size()},
+                {"pictures", pictures}};
+  return true;
 }
 
 namespace {
 
 int Images(const CommandContext& context) {
-  if (context.args.size() != 1) return UsageError("images needs one argument: the folder to write into");
-  return WriteImageGallery(context.module.handle(), context.args[0]);
+  std::vector<std::wstring> folder;
+  std::string error;
+  if (!ParseArguments("images", context.args, {}, 1, &folder, &error)) return BadInput(error);
+  if (folder.empty()) return BadInput("images needs one argument: the folder to write into");
+  Json listing;
+  if (!WriteImageGallery(context.module.handle(), folder[0], &listing, &error)) return Failed("images: " + error);
+  if (context.json) PrintJson(listing);
+  else std::printf("%zu pictures written to %s (index.html)\n", listing["count"].get<std::size_t>(),
+                   Utf8(folder[0]).c_str());
+  return kExitOk;
 }
 
 constexpr HostCommand kImagesCommand = {
-    "images", "DIR", "writes every bitmap, icon and the cursor as PNG files with an index.html into DIR", Images};
+    "images", "DIR", "every bitmap, icon and the cursor as PNG files with an index.html in DIR",
+    "  DIR  the folder to write into (a Windows path, such as Z:\\tmp\\pictures); its parent must exist\n",
+    "images 'Z:\\tmp\\pictures'", Images};
 DEZARIZ_HOST_COMMAND(kImagesCommand);
 
 }  // namespace

@@ -1,106 +1,138 @@
 // models: the model queries for both models and an unknown identifier.
-#include <windows.h>
-
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <string>
-#include <vector>
 
-#include "host/answer.h"
+#include "client/canary.h"
 #include "host/command.h"
+#include "host/json.h"
+#include "host/text.h"
 
 namespace host {
 namespace {
 
 struct ModelColumn {
   const char* title;
+  const char* productName;  // asked through request 1, null for the unknown model
   std::uint32_t id;
 };
 
 constexpr ModelColumn kModels[] = {
-    {"Veltra 7720N", 8741},
-    {"Veltra 7720DN", 8742},
-    {"unknown (1234)", 1234},
+    {"Veltra 7720N", "Veltra 7720N", OUPM_MODEL_VELTRA_7720N},
+    {"Veltra 7720DN", "Veltra 7720DN", OUPM_MODEL_VELTRA_7720DN},
+    {"unknown (1234)", nullptr, 1234},
 };
 
-std::string Number(const LoadedModule& m, std::int32_t request, std::uint32_t model, int width,
-                   std::intptr_t in = 0) {
-  std::uint8_t out[8] = {};
+// One answer: a number of the request's width, a text, or null when the
+// module wrote nothing.
+Json Number(const LoadedModule& m, std::int32_t request, std::uint32_t model, int width, std::intptr_t in = 0) {
+  std::uint8_t out[8];
+  client::FillWithCanary(out, sizeof out);
   m.Call(request, model, in, out);
+  if (client::WrittenPrefix(out, sizeof out) == 0) return nullptr;
   std::uint32_t value = 0;
   std::memcpy(&value, out, width);
+  return value;
+}
+
+Json Text(const LoadedModule& m, std::int32_t request, std::uint32_t model) {
+  char out[260] = {};
+  m.Call(request, model, std::intptr_t{0}, out);
+  out[sizeof out - 1] = '\0';
+  return TextOrNull(FromModule(out));
+}
+
+Json ModelByName(const LoadedModule& m, const ModelColumn& c) {
+  if (c.productName == nullptr) return nullptr;
+  return Number(m, OUPM_REQ_MODEL_BY_NAME, 0, 2, reinterpret_cast<std::intptr_t>(c.productName));
+}
+
+struct Row {
+  const char* key;    // JSON
+  const char* label;  // table
+  Json (*answer)(const LoadedModule&, const ModelColumn&);
+};
+
+template <std::int32_t Code>
+Json Supports(const LoadedModule& m, const ModelColumn& c) {
+  return Number(m, OUPM_REQ_IS_SUPPORTED, c.id, 4, Code);
+}
+template <std::int32_t Request, int Width>
+Json Plain(const LoadedModule& m, const ModelColumn& c) {
+  return Number(m, Request, c.id, Width);
+}
+template <std::int32_t Request>
+Json PlainText(const LoadedModule& m, const ModelColumn& c) {
+  return Text(m, Request, c.id);
+}
+Json KeywordNumber(const LoadedModule& m, std::uint32_t model, const char* keyword) {
+  return Number(m, OUPM_REQ_KEYWORD_NUMBER, model, 2, reinterpret_cast<std::intptr_t>(keyword));
+}
+
+const Row kRows[] = {
+    {"model_by_name", "model by name (1)", ModelByName},
+    {"supports_1003", "supports 1003 (0)", Supports<1003>},
+    {"supports_108", "supports 108 (0)", Supports<108>},
+    {"supports_109", "supports 109 (0)", Supports<109>},
+    {"attribute_a", "attribute A (102)", Plain<OUPM_REQ_ATTRIBUTE_A, 2>},
+    {"attribute_b", "attribute B (103)", Plain<OUPM_REQ_ATTRIBUTE_B, 2>},
+    {"attribute_c", "attribute C (105)", Plain<OUPM_REQ_ATTRIBUTE_C, 2>},
+    {"attribute_d", "attribute D (109)", Plain<OUPM_REQ_ATTRIBUTE_D, 2>},
+    {"feature_mask", "feature mask (1001)", Plain<OUPM_REQ_FEATURE_MASK, 4>},
+    {"feature_text", "feature 1 text (400)", PlainText<OUPM_REQ_FEATURE_TEXT>},
+    {"feature_number", "feature 1 number (450)", Plain<OUPM_REQ_FEATURE_NUMBER, 4>},
+    {"pair1_text", "pair 1 first (2)", PlainText<OUPM_REQ_PAIR1_TEXT>},
+    {"pair2_text", "pair 2 first (600)", PlainText<OUPM_REQ_PAIR2_TEXT>},
+    {"use_form_tray_table_number", "*UseFormTrayTable (4)",
+     [](const LoadedModule& m, const ModelColumn& c) { return KeywordNumber(m, c.id, "*UseFormTrayTable"); }},
+    {"other_keyword_number", "other keyword (4)",
+     [](const LoadedModule& m, const ModelColumn& c) { return KeywordNumber(m, c.id, "InstalledMemory"); }},
+};
+
+// The table shows masks (the only answers above 16 bits) in hex, texts
+// quoted, no answer as a dash.
+std::string Shown(const Json& value) {
+  if (value.is_null()) return "-";
+  if (value.is_string()) return "\"" + value.get<std::string>() + "\"";
+  const auto n = value.get<std::uint32_t>();
   char text[32];
-  std::snprintf(text, sizeof text, width == 4 && value > 0xFFFF ? "0x%08X" : "%u", value);
+  std::snprintf(text, sizeof text, n > 0xFFFF ? "0x%08X" : "%u", n);
   return text;
 }
 
-std::string Text(const LoadedModule& m, std::int32_t request, std::uint32_t model) {
-  char out[260] = {};
-  m.Call(request, model, 0, out);
-  return out[0] != 0 ? std::string("\"") + out + "\"" : "(empty)";
-}
-
-std::string Keyword(const LoadedModule& m, std::uint32_t model, const char* keyword) {
-  return Number(m, 4, model, 2, reinterpret_cast<std::intptr_t>(keyword));
-}
-
 int Models(const CommandContext& context) {
+  std::vector<std::wstring> none;
+  std::string error;
+  if (!ParseArguments("models", context.args, {}, 0, &none, &error)) return BadInput(error);
   const LoadedModule& m = context.module;
-  struct Row {
-    std::string label;
-    std::string (*answer)(const LoadedModule&, std::uint32_t);
-  };
-  const Row rows[] = {
-      {"model by name (1)", [](const LoadedModule& m, std::uint32_t id) {
-         std::uint16_t found = 0;
-         for (const ModelColumn& c : kModels)
-           if (c.id == id) m.Call(1, 0, reinterpret_cast<std::intptr_t>(c.title), &found);
-         return std::to_string(found);
-       }},
-      {"supports 1003 (0)", [](const LoadedModule& m, std::uint32_t id) { return Number(m, 0, id, 4, 1003); }},
-      {"supports 108 (0)", [](const LoadedModule& m, std::uint32_t id) { return Number(m, 0, id, 4, 108); }},
-      {"supports 109 (0)", [](const LoadedModule& m, std::uint32_t id) { return Number(m, 0, id, 4, 109); }},
-      {"attribute A (102)", [](const LoadedModule& m, std::uint32_t id) { return Number(m, 102, id, 2); }},
-      {"attribute B (103)", [](const LoadedModule& m, std::uint32_t id) { return Number(m, 103, id, 2); }},
-      {"attribute C (105)", [](const LoadedModule& m, std::uint32_t id) { return Number(m, 105, id, 2); }},
-      {"attribute D (109)", [](const LoadedModule& m, std::uint32_t id) { return Number(m, 109, id, 2); }},
-      {"feature mask (1001)", [](const LoadedModule& m, std::uint32_t id) { return Number(m, 1001, id, 4); }},
-      {"feature 1 text (400)", [](const LoadedModule& m, std::uint32_t id) { return Text(m, 400, id); }},
-      {"feature 1 number (450)", [](const LoadedModule& m, std::uint32_t id) { return Number(m, 450, id, 4); }},
-      {"pair 1 first (2)", [](const LoadedModule& m, std::uint32_t id) { return Text(m, 2, id); }},
-      {"pair 2 first (600)", [](const LoadedModule& m, std::uint32_t id) { return Text(m, 600, id); }},
-      {"*UseFormTrayTable (4)", [](const LoadedModule& m, std::uint32_t id) { return Keyword(m, id, "*UseFormTrayTable"); }},
-      {"other keyword (4)", [](const LoadedModule& m, std::uint32_t id) { return Keyword(m, id, "InstalledMemory"); }},
-  };
   if (context.json) {
-    std::printf("[");
-    for (std::size_t c = 0; c < std::size(kModels); ++c) {
-      std::printf("%s{\"model\": %s, \"id\": %u", c ? ", " : "", JsonQuote(kModels[c].title).c_str(), kModels[c].id);
-      for (const Row& row : rows)
-        std::printf(", %s: %s", JsonQuote(row.label).c_str(), JsonQuote(row.answer(m, kModels[c].id)).c_str());
-      std::printf("}");
+    Json list = Json::array();
+    for (const ModelColumn& c : kModels) {
+      Json model = {{"name", c.productName != nullptr ? Json(c.productName) : Json(nullptr)}, {"model_id", c.id}};
+      for (const Row& row : kRows) model[row.key] = row.answer(m, c);
+      list.push_back(model);
     }
-    std::printf("]\n");
-    return 0;
+    PrintJson(list);
+    return kExitOk;
   }
   std::printf("%-24s", "query (request)");
   for (const ModelColumn& c : kModels) std::printf("  %-16s", c.title);
   std::printf("\n%-24s", "model identifier");
   for (const ModelColumn& c : kModels) std::printf("  %-16u", c.id);
   std::printf("\n");
-  for (const Row& row : rows) {
-    std::printf("%-24s", row.label.c_str());
-    for (const ModelColumn& c : kModels) std::printf("  %-16s", row.answer(m, c.id).c_str());
+  for (const Row& row : kRows) {
+    std::printf("%-24s", row.label);
+    for (const ModelColumn& c : kModels) std::printf("  %-16s", Shown(row.answer(m, c)).c_str());
     std::printf("\n");
   }
-  return 0;
+  return kExitOk;
 }
 
 constexpr HostCommand kModelsCommand = {
-    "models", "", "the model queries for both models and an unknown identifier, as a table", Models};
+    "models", "", "the model queries for both models and an unknown identifier, as a table",
+    "  (no arguments) each row is one request, asked for 8741, 8742 and 1234; '-' marks no answer\n",
+    "models", Models};
 DEZARIZ_HOST_COMMAND(kModelsCommand);
 
 }  // namespace

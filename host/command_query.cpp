@@ -6,17 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "autoconfig/host_records.h"
-#include "host/answer.h"
+#include "client/canary.h"
 #include "host/command.h"
 #include "host/host_requests.h"
 #include "host/multi_sz.h"
-#include "plugin/rule_tables.h"
+#include "host/record.h"
+#include "host/text.h"
 
 namespace host {
 namespace {
 
-constexpr std::uint8_t kCanary = 0xA5;
 constexpr std::size_t kOutSize = 4096;
 
 struct QueryCall {
@@ -24,19 +23,15 @@ struct QueryCall {
   std::int32_t request;
   std::uint32_t model;
   bool hasIn;
-  std::string in;
+  std::wstring inText;  // as given
+  std::string in;       // in the module's code page
 };
 
 // The host's out buffer, pre-filled so that the bytes the module wrote show.
 struct OutBuffer {
   std::uint8_t bytes[kOutSize];
-  OutBuffer() { std::memset(bytes, kCanary, sizeof bytes); }
-  std::size_t Written() const {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < kOutSize; ++i)
-      if (bytes[i] != kCanary) n = i + 1;
-    return n;
-  }
+  OutBuffer() { client::FillWithCanary(bytes, sizeof bytes); }
+  std::size_t Written() const { return client::WrittenPrefix(bytes, sizeof bytes); }
   template <typename T>
   T As() const {
     T v;
@@ -45,232 +40,233 @@ struct OutBuffer {
   }
 };
 
-bool ParseNumber(const std::string& text, long long* value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  *value = std::strtoll(text.c_str(), &end, 0);
-  return *end == '\0';
-}
+// What a decoder hands back: the in value as data, the answer, the return value.
+struct Decoded {
+  Json in = nullptr;
+  Json answer = nullptr;
+  Json written = 0;  // null where the host reads a record field by field (1003)
+  std::intptr_t returned = 0;
+};
 
-std::intptr_t Invoke(const QueryCall& q, std::intptr_t in, OutBuffer& out, Answer&) {
-  return q.module.Call(q.request, q.model, in, out.bytes);
-}
-
-void NumberAnswer(const QueryCall& q, std::intptr_t in, int width, Answer& a) {
+Decoded NumberAnswer(const QueryCall& q, std::intptr_t in, int width) {
   OutBuffer out;
-  Invoke(q, in, out, a);
-  const std::size_t written = out.Written();
-  a.Number("bytes written", written);
-  if (written == 0) {
-    a.Raw("answer", "null");
-    return;
+  Decoded d;
+  d.returned = q.module.Call(q.request, q.model, in, out.bytes);
+  d.written = out.Written();
+  if (out.Written() != 0) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, out.bytes, width);
+    d.answer = value;
   }
-  std::uint32_t value = 0;
-  std::memcpy(&value, out.bytes, width);
-  a.Number("answer", value);
+  return d;
 }
 
-void TextAnswer(const QueryCall& q, std::intptr_t in, Answer& a) {
+Decoded TextAnswer(const QueryCall& q, std::intptr_t in) {
   OutBuffer out;
-  Invoke(q, in, out, a);
-  a.Number("bytes written", out.Written());
-  a.Text("answer", out.Written() ? reinterpret_cast<const char*>(out.bytes) : nullptr);
+  Decoded d;
+  d.returned = q.module.Call(q.request, q.model, in, out.bytes);
+  d.written = out.Written();
+  const bool any = out.Written() != 0;
+  out.bytes[kOutSize - 1] = '\0';
+  if (any) d.answer = TextOrNull(FromModule(reinterpret_cast<const char*>(out.bytes)));
+  return d;
 }
 
 struct Decoder {
   std::int32_t code;
   const char* what;
   const char* in;  // what --in carries, or "" when the request reads nothing
-  bool (*run)(const QueryCall& q, Answer& a, std::string* error);
+  bool inRequired;
+  bool (*run)(const QueryCall& q, Decoded* d, std::string* error);
 };
 
 template <int Width>
-bool Plain(const QueryCall& q, Answer& a, std::string*) {
-  NumberAnswer(q, 0, Width, a);
+bool Plain(const QueryCall& q, Decoded* d, std::string*) {
+  *d = NumberAnswer(q, 0, Width);
   return true;
 }
 
 template <int Width>
-bool WithText(const QueryCall& q, Answer& a, std::string*) {
-  NumberAnswer(q, reinterpret_cast<std::intptr_t>(q.in.c_str()), Width, a);
+bool WithText(const QueryCall& q, Decoded* d, std::string*) {
+  *d = NumberAnswer(q, reinterpret_cast<std::intptr_t>(q.in.c_str()), Width);
+  d->in = Utf8(q.inText);
   return true;
 }
 
-bool PlainText(const QueryCall& q, Answer& a, std::string*) {
-  TextAnswer(q, 0, a);
+bool PlainText(const QueryCall& q, Decoded* d, std::string*) {
+  *d = TextAnswer(q, 0);
   return true;
 }
 
-bool Supported(const QueryCall& q, Answer& a, std::string* error) {
+bool Supported(const QueryCall& q, Decoded* d, std::string* error) {
   long long code = 0;
-  if (!ParseNumber(q.in, &code)) return *error = "--in must be a request code for request 0", false;
-  a.Number("tested code", static_cast<std::uint32_t>(code));
-  NumberAnswer(q, static_cast<std::intptr_t>(static_cast<std::uint32_t>(code)), 4, a);
+  if (!ParseNumber(q.inText, 0, 0x7FFFFFFF, &code))
+    return *error = "query 0: --in must be a request code, not '" + Utf8(q.inText) + "'", false;
+  *d = NumberAnswer(q, static_cast<std::intptr_t>(code), 4);
+  d->in = code;
   return true;
 }
 
-bool KeywordPair(const QueryCall& q, Answer& a, std::string* error) {
+bool KeywordPair(const QueryCall& q, Decoded* d, std::string* error) {
   const std::size_t comma = q.in.find(',');
-  if (comma == std::string::npos) return *error = "--in must be FIRST,SECOND for request 7", false;
+  if (comma == std::string::npos) return *error = "query 7: --in must be FIRST,SECOND", false;
   const std::string first = q.in.substr(0, comma), second = q.in.substr(comma + 1);
   const char* pair[] = {first.c_str(), second.c_str()};
-  NumberAnswer(q, reinterpret_cast<std::intptr_t>(pair), 2, a);
+  *d = NumberAnswer(q, reinterpret_cast<std::intptr_t>(pair), 2);
+  d->in = Json::array({FromModule(first.c_str()), FromModule(second.c_str())});
   return true;
 }
 
-bool LibraryInfo(const QueryCall& q, Answer& a, std::string*) {
+bool LibraryInfo(const QueryCall& q, Decoded* d, std::string*) {
   OutBuffer out;
-  dezariz::OptionLibraryInfo record;
-  std::memset(&record, kCanary, sizeof record);
+  OupmOptionLibraryInfo record;
+  client::FillWithCanary(&record, sizeof record);
   record.size = sizeof record;
   std::memcpy(out.bytes, &record, sizeof record);
-  Invoke(q, 0, out, a);
+  d->returned = q.module.Call(q.request, q.model, std::intptr_t{0}, out.bytes);
+  // The size field is the host's own; only what changed after it is the answer.
   bool filled = false;  // the module fills all three pointers or none
-  for (std::size_t i = offsetof(dezariz::OptionLibraryInfo, libraryFileName); i < 16; ++i)
-    filled |= out.bytes[i] != kCanary;
+  for (std::size_t i = offsetof(OupmOptionLibraryInfo, libraryFileName); i < sizeof record; ++i)
+    filled |= out.bytes[i] != client::kCanary;
+  d->written = filled ? client::WrittenPrefix(out.bytes, sizeof out.bytes) : 0;
   std::memcpy(&record, out.bytes, sizeof record);
-  a.Raw("filled", filled ? "true" : "false");
-  if (filled) {
-    a.Text("libraryFileName", record.libraryFileName);
-    a.Text("objectId", record.objectId);
-    a.Text("extraText", record.extraText);
-  }
+  if (filled)
+    d->answer = {{"library_file_name", TextOrNull(FromModule(record.libraryFileName))},
+                 {"object_id", TextOrNull(FromModule(record.objectId))},
+                 {"extra_text", TextOrNull(FromModule(record.extraText))}};
   return true;
 }
 
-bool AutoConfig(const QueryCall& q, Answer& a, std::string* error) {
-  if (!q.hasIn) return *error = "--in must be the option library's full path for request 1003", false;
+bool AutoConfig(const QueryCall& q, Decoded* d, std::string*) {
   const AutoConfigOutcome outcome = AutoConfigure(q.module, q.model, q.in, nullptr, nullptr);
-  const dezariz::AutoConfigResult& result = outcome.result;
-  const dezariz::OptionPair* pairs = outcome.pairs;
-  a.Number("pairCount", static_cast<std::uint32_t>(result.pairCount));
-  std::string list = "[";
-  for (int i = 0; i < result.pairCount && i < 4; ++i)
-    list += (i ? ", " : "") + std::string("{\"keyword\": ") + JsonQuote(pairs[i].keyword) +
-            ", \"option\": " + JsonQuote(pairs[i].option) + "}";
-  a.Raw("pairs", list + "]");
-  a.Text("networkAddress", result.networkAddress);
-  a.Text("communityName", result.communityName);
-  a.Number("snmpVersion", static_cast<std::uint32_t>(result.snmpVersion));
+  d->in = FromModule(outcome.libraryPath.c_str());
+  d->written = nullptr;
+  d->answer = outcome.ResultJson();
   return true;
 }
 
-bool RuleTable(const QueryCall& q, Answer& a, std::string*) {
+bool RuleTable(const QueryCall& q, Decoded* d, std::string*) {
   OutBuffer out;
-  Invoke(q, 0, out, a);
-  a.Number("bytes written", out.Written());
-  const auto* row = out.As<const dezariz::TextFieldRule*>();
-  if (row == nullptr) {
-    a.Raw("rows", "null");
-    return true;
-  }
-  std::string list = "[";
-  for (bool first = true; row->key != 0; ++row, first = false) {
-    char item[160];
-    std::snprintf(item, sizeof item,
-                  "%s{\"key\": %u, \"word1\": \"0x%02X\", \"word2\": \"0x%02X\", \"least\": %u, \"greatest\": %u}",
-                  first ? "" : ", ", row->key, row->ruleWord1, row->ruleWord2, row->leastChars,
-                  row->greatestChars);
-    list += item;
-  }
-  a.Raw("rows", list + "]");
+  d->returned = q.module.Call(q.request, q.model, std::intptr_t{0}, out.bytes);
+  d->written = out.Written();
+  if (out.Written() == 0) return true;
+  const auto* row = out.As<const OupmTextFieldRule*>();
+  if (row == nullptr) return true;
+  d->answer = Json::array();
+  for (; row->key != 0; ++row)
+    d->answer.push_back({{"key", row->key},
+                         {"rule_word1", row->ruleWord1},
+                         {"rule_word2", row->ruleWord2},
+                         {"least_chars", row->leastChars},
+                         {"greatest_chars", row->greatestChars}});
   return true;
 }
 
-bool FeatureList(const QueryCall& q, Answer& a, std::string* error) {
-  long long capacity = 3072;
-  if (q.hasIn && (!ParseNumber(q.in, &capacity) || capacity < 0 || capacity > 0xFFFFFFFFll))
-    return *error = "--in must be the buffer capacity in bytes for request 1006", false;
+bool FeatureList(const QueryCall& q, Decoded* d, std::string* error) {
+  long long capacity = OUPM_MULTISZ_CAPACITY;
+  if (q.hasIn && !ParseNumber(q.inText, 0, kOutSize, &capacity))
+    return *error = "query 1006: --in must be the buffer capacity in bytes, 0 to " + std::to_string(kOutSize),
+           false;
   const std::uint32_t cap = static_cast<std::uint32_t>(capacity);
   OutBuffer out;
-  const std::intptr_t returned = Invoke(q, reinterpret_cast<std::intptr_t>(&cap), out, a);
-  a.Number("capacity", cap);
-  a.Raw("copied", returned != 0 ? "true" : "false");
-  a.Number("bytes written", out.Written());
-  a.Raw("keywords", out.Written() ? MultiSzJson(reinterpret_cast<const char*>(out.bytes)) : "null");
+  d->returned = q.module.Call(q.request, q.model, &cap, out.bytes);
+  d->in = cap;
+  const std::size_t written = out.Written();
+  d->written = written;
+  out.bytes[kOutSize - 1] = out.bytes[kOutSize - 2] = '\0';
+  d->answer = {{"copied", d->returned != 0},
+               {"keywords", written != 0 ? MultiSzJson(reinterpret_cast<const char*>(out.bytes)) : Json(nullptr)}};
   return true;
 }
 
-bool Picture(const QueryCall& q, Answer& a, std::string* error) {
+bool Picture(const QueryCall& q, Decoded* d, std::string* error) {
   std::vector<char> settings;
-  if (!SettingsToMultiSz(q.in, &settings, error)) return false;
-  OutBuffer out;
-  const std::intptr_t returned =
-      Invoke(q, reinterpret_cast<std::intptr_t>(q.hasIn ? settings.data() : nullptr), out, a);
-  a.Raw("settings", q.hasIn ? MultiSzJson(settings.data()) : "null");
-  a.Number("bitmap", out.Written() ? out.As<std::uint32_t>() : 0);
-  a.Number("returned", static_cast<std::uint64_t>(returned));
+  if (!SettingsToMultiSz(q.in, &settings, error)) return *error = "query 1007: " + *error, false;
+  *d = NumberAnswer(q, reinterpret_cast<std::intptr_t>(q.hasIn ? settings.data() : nullptr), 4);
+  d->in = q.hasIn ? MultiSzJson(settings.data()) : Json(nullptr);
   return true;
 }
 
 const Decoder kDecoders[] = {
-    {0, "is a request supported", "CODE", Supported},
-    {1, "model identifier by product name", "NAME", WithText<2>},
-    {2, "first text of string pair 1", "", PlainText},
-    {3, "does the input differ from pair 1's second text", "TEXT", WithText<4>},
-    {4, "number for an option keyword", "KEYWORD", WithText<2>},
-    {7, "number for a keyword pair", "FIRST,SECOND", KeywordPair},
-    {102, "model attribute word A", "", Plain<2>},
-    {103, "model attribute word B", "", Plain<2>},
-    {105, "model attribute word C", "", Plain<2>},
-    {108, "announced by request 0, answered by nobody", "", Plain<4>},
-    {109, "model attribute word D", "", Plain<2>},
-    {400, "text of feature 1", "", PlainText},
-    {450, "number of feature 1", "", Plain<4>},
-    {600, "first text of string pair 2", "", PlainText},
-    {601, "does the input equal pair 2's second text", "TEXT", WithText<4>},
-    {605, "option-source interface value", "", Plain<4>},
-    {1001, "model feature mask", "", Plain<4>},
-    {1002, "option library information", "", LibraryInfo},
-    {1003, "auto-configuration through the option library", "LIBRARY-PATH", AutoConfig},
-    {1004, "text-field rule table A", "", RuleTable},
-    {1005, "text-field rule table B", "", RuleTable},
-    {1006, "picture feature list", "CAPACITY", FeatureList},
-    {1007, "picture identifier", "KEYWORD=OPTION,...", Picture},
+    {OUPM_REQ_IS_SUPPORTED, "is a request supported", "CODE", true, Supported},
+    {OUPM_REQ_MODEL_BY_NAME, "model identifier by product name", "NAME", true, WithText<2>},
+    {OUPM_REQ_PAIR1_TEXT, "first text of string pair 1", "", false, PlainText},
+    {OUPM_REQ_PAIR1_DIFFERS, "does the input differ from pair 1's second text", "TEXT", true, WithText<4>},
+    {OUPM_REQ_KEYWORD_NUMBER, "number for an option keyword", "KEYWORD", true, WithText<2>},
+    {OUPM_REQ_KEYWORD_PAIR_NUMBER, "number for a keyword pair", "FIRST,SECOND", true, KeywordPair},
+    {OUPM_REQ_ATTRIBUTE_A, "model attribute word A", "", false, Plain<2>},
+    {OUPM_REQ_ATTRIBUTE_B, "model attribute word B", "", false, Plain<2>},
+    {OUPM_REQ_ATTRIBUTE_C, "model attribute word C", "", false, Plain<2>},
+    {108, "announced by request 0, answered by nobody", "", false, Plain<4>},
+    {OUPM_REQ_ATTRIBUTE_D, "model attribute word D", "", false, Plain<2>},
+    {OUPM_REQ_FEATURE_TEXT, "text of feature 1", "", false, PlainText},
+    {OUPM_REQ_FEATURE_NUMBER, "number of feature 1", "", false, Plain<4>},
+    {OUPM_REQ_PAIR2_TEXT, "first text of string pair 2", "", false, PlainText},
+    {OUPM_REQ_PAIR2_EQUALS, "does the input equal pair 2's second text", "TEXT", true, WithText<4>},
+    {OUPM_REQ_OPTION_SOURCE_INTERFACE, "option-source interface value", "", false, Plain<4>},
+    {OUPM_REQ_FEATURE_MASK, "model feature mask", "", false, Plain<4>},
+    {OUPM_REQ_OPTION_LIBRARY_INFO, "option library information", "", false, LibraryInfo},
+    {OUPM_REQ_AUTO_CONFIGURE, "auto-configuration through the option library", "LIBRARY-PATH", true, AutoConfig},
+    {OUPM_REQ_RULE_TABLE_A, "text-field rule table A", "", false, RuleTable},
+    {OUPM_REQ_RULE_TABLE_B, "text-field rule table B", "", false, RuleTable},
+    {OUPM_REQ_PICTURE_FEATURES, "picture feature list", "CAPACITY", false, FeatureList},
+    {OUPM_REQ_PICTURE_ID, "picture identifier", "KEYWORD=OPTION,...", false, Picture},
 };
 
 int Query(const CommandContext& context) {
-  const auto& args = context.args;
-  if (args.empty()) return UsageError("query needs a request code (see --help)");
+  std::wstring modelText, inText;
+  bool modelGiven = false, inGiven = false;
+  std::vector<std::wstring> positional;
+  std::string error;
+  if (!ParseArguments("query", context.args, {{L"--model", &modelText, &modelGiven}, {L"--in", &inText, &inGiven}},
+                      1, &positional, &error))
+    return BadInput(error);
+  if (positional.empty()) return BadInput("query needs a request code (see query --help)");
   long long code = 0;
-  if (!ParseNumber(Narrow(args[0]), &code)) return UsageError("'" + Narrow(args[0]) + "' is not a request code");
+  if (!ParseNumber(positional[0], 0, 0x7FFFFFFF, &code))
+    return BadInput("query: '" + Utf8(positional[0]) + "' is not a request code");
   const Decoder* decoder = nullptr;
   for (const Decoder& d : kDecoders)
     if (d.code == code) decoder = &d;
   if (decoder == nullptr) {
     std::string known;
     for (const Decoder& d : kDecoders) known += (known.empty() ? "" : " ") + std::to_string(d.code);
-    return UsageError("unknown request " + std::to_string(code) + " (known: " + known + ")");
+    return BadInput("query: unknown request " + std::to_string(code) + " (known: " + known + ")");
   }
-  QueryCall q{context.module, static_cast<std::int32_t>(code), 8742, false, {}};
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == L"--model" && i + 1 < args.size()) {
-      long long model = 0;
-      if (!ParseNumber(Narrow(args[++i]), &model) || model < 0 || model > 0xFFFFFFFFll)
-        return UsageError("--model needs a number");
-      q.model = static_cast<std::uint32_t>(model);
-    } else if (args[i] == L"--in" && i + 1 < args.size()) {
-      q.hasIn = true;
-      q.in = Narrow(args[++i]);
-    } else {
-      return UsageError("unexpected argument '" + Narrow(args[i]) + "' for query");
-    }
-  }
-  if (decoder->in[0] != '\0' && !q.hasIn && code != 1006 && code != 1007)
-    return UsageError("request " + std::to_string(code) + " needs --in " + decoder->in);
-  Answer answer;
-  answer.Number("request", static_cast<std::uint32_t>(q.request));
-  answer.Text("meaning", decoder->what);
-  answer.Number("model", q.model);
-  std::string error;
-  if (!decoder->run(q, answer, &error)) return UsageError(error);
-  PrintAnswer(answer, context.json);
-  return 0;
+  QueryCall q{context.module, static_cast<std::int32_t>(code), OUPM_MODEL_VELTRA_7720DN, inGiven, inText, {}};
+  if (modelGiven && !ParseModelId(modelText, &q.model, &error)) return BadInput("query: " + error);
+  if (inGiven && decoder->in[0] == '\0')
+    return BadInput("query: request " + std::to_string(code) + " reads no --in");
+  if (decoder->inRequired && !inGiven)
+    return BadInput("query: request " + std::to_string(code) + " needs --in " + decoder->in);
+  bool representable = true;
+  q.in = ToModule(inText, &representable);
+  if (!representable) return BadInput("query: --in has characters the ANSI code page cannot hold");
+
+  Decoded d;
+  if (!decoder->run(q, &d, &error)) return BadInput(error);
+  Record r;
+  r.Add("request", "request", q.request);
+  r.Add("meaning", "meaning", decoder->what);
+  r.Add("model_id", "model", q.model);
+  r.Add("in", "in", d.in);
+  r.Add("bytes_written", "bytes written", d.written);
+  r.Add("returned", "returned", static_cast<std::int64_t>(d.returned));
+  r.Add("answer", "answer", d.answer);
+  PrintRecord(r, context.json);
+  return kExitOk;
 }
 
 constexpr HostCommand kQueryCommand = {
-    "query", "REQUEST [--model ID] [--in VALUE]",
-    "any request, answer decoded (default model 8742)", Query};
+    "query", "REQUEST [--model ID] [--in VALUE]", "any request, its answer decoded from the bytes it wrote",
+    "  REQUEST     the request code: 0 1 2 3 4 7 102 103 105 108 109 400 450 600 601 605\n"
+    "              1001 1002 1003 1004 1005 1006 1007\n"
+    "  --model ID  the model identifier, 0 to 65535 (default 8742)\n"
+    "  --in VALUE  what the request reads: a request code (0), a text (1 3 4 601), FIRST,SECOND (7),\n"
+    "              the option library's path (1003), a capacity in bytes (1006, default 3072),\n"
+    "              KEYWORD=OPTION,... (1007); requests that read nothing take no --in\n"
+    "  The out buffer is pre-filled with a guard byte, so 'bytes written' shows what the module wrote.\n",
+    "query 0 --in 1003 --model 8741", Query};
 DEZARIZ_HOST_COMMAND(kQueryCommand);
 
 }  // namespace

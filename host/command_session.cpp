@@ -10,6 +10,8 @@
 #include "host/command.h"
 #include "host/host_requests.h"
 #include "host/image_gallery.h"
+#include "host/json.h"
+#include "host/text.h"
 
 namespace host {
 namespace {
@@ -22,77 +24,118 @@ constexpr std::int32_t kRequestsToAsk[] = {0,   1,   2,   3,   4,    7,    102, 
                                            450, 600, 601, 605, 1001, 1002, 1003, 1004, 1005, 1006, 1007};
 
 int Session(const CommandContext& context) {
-  std::string productName = "Veltra 7720DN", library, description;
-  std::wstring png;
-  for (std::size_t i = 0; i < context.args.size(); ++i) {
-    const std::wstring& a = context.args[i];
-    if (i + 1 >= context.args.size()) return UsageError("session: " + Narrow(a) + " needs a value");
-    if (a == L"--library") library = Ansi(context.args[++i]);
-    else if (a == L"--description") description = Ansi(context.args[++i]);
-    else if (a == L"--product") productName = Ansi(context.args[++i]);
-    else if (a == L"--png") png = context.args[++i];
-    else return UsageError("session: unknown argument '" + Narrow(a) + "'");
-  }
-  if (library.empty()) return UsageError("session: --library PATH is required");
+  std::wstring libraryText, descriptionText, productText = L"Veltra 7720DN", png;
+  bool libraryGiven = false, descriptionGiven = false;
+  std::string error;
+  if (!ParseArguments("session", context.args,
+                      {{L"--library", &libraryText, &libraryGiven},
+                       {L"--description", &descriptionText, &descriptionGiven},
+                       {L"--product", &productText},
+                       {L"--png", &png}},
+                      0, nullptr, &error))
+    return BadInput(error);
+  if (!libraryGiven) return BadInput("session: --library PATH is required");
+  bool representable = true, all = true;
+  const std::string library = ToModule(libraryText, &representable);
+  all &= representable;
+  const std::string description = ToModule(descriptionText, &representable);
+  all &= representable;
+  const std::string productName = ToModule(productText, &representable);
+  if (!(all && representable)) return BadInput("session: an argument has characters the ANSI code page cannot hold");
+  if (descriptionGiven && GetFileAttributesW(descriptionText.c_str()) == INVALID_FILE_ATTRIBUTES)
+    return FailedWith("session: printer description " + Utf8(descriptionText) + " not found", GetLastError());
   const LoadedModule& m = context.module;
+  const bool text = !context.json;
+  Json out = Json::object();
+  out["module"] = Utf8(m.path());
+  out["product_name"] = Utf8(productText);
 
-  std::printf("1. Loaded %s and found OupmFunction.\n", Narrow(m.path()).c_str());
+  if (text) std::printf("1. Loaded %s and found " OUPM_EXPORT_NAME ".\n", Utf8(m.path()).c_str());
 
   std::uint16_t model = 0;
-  m.Call(1, 0, reinterpret_cast<std::intptr_t>(productName.c_str()), &model);
-  std::printf("2. Request 1 (model by name) for \"%s\": model %u.\n", productName.c_str(), model);
-  if (model == 0) {
-    std::fprintf(stderr, "dezariz-host: the module serves no model named \"%s\"\n", productName.c_str());
-    return 1;
-  }
+  m.Call(OUPM_REQ_MODEL_BY_NAME, 0, productName.c_str(), &model);
+  if (text) std::printf("2. Request 1 (model by name) for \"%s\": model %u.\n", Utf8(productText).c_str(), model);
+  if (model == 0) return Failed("session: the module serves no model named \"" + Utf8(productText) + "\"");
+  out["model_id"] = model;
 
   std::string supported, notAnnounced;
+  Json supportedList = Json::array(), notAnnouncedList = Json::array();
   for (std::int32_t code : kRequestsToAsk) {
     std::uint32_t answer = 0;
-    m.Call(0, model, static_cast<std::uint32_t>(code), &answer);
+    m.Call(OUPM_REQ_IS_SUPPORTED, model, static_cast<std::intptr_t>(code), &answer);
     (answer ? supported : notAnnounced) += " " + std::to_string(code);
+    (answer ? supportedList : notAnnouncedList).push_back(code);
   }
-  std::printf("3. Request 0 (is it supported) for each request the host knows:\n"
-              "   supported:%s\n   not announced:%s\n",
-              supported.c_str(), notAnnounced.c_str());
+  out["supported"] = supportedList;
+  out["not_announced"] = notAnnouncedList;
+  if (text)
+    std::printf("3. Request 0 (is it supported) for each request the host knows:\n"
+                "   supported:%s\n   not announced:%s\n",
+                supported.c_str(), notAnnounced.c_str());
 
-  void* hostContext = description.empty() ? nullptr : const_cast<char*>(description.c_str());
+  void* hostContext = descriptionGiven ? const_cast<char*>(description.c_str()) : nullptr;
   const AutoConfigOutcome config = AutoConfigure(m, model, library, hostContext, nullptr);
-  std::printf("4. Request 1002 names the option library \"%s\" (object identifier %s);\n"
-              "   request 1003 with %s%s%s found %d options:\n",
-              config.info.libraryFileName ? config.info.libraryFileName : "", config.info.objectId ? config.info.objectId : "",
-              config.libraryPath.c_str(), description.empty() ? "" : " and the printer description ",
-              description.c_str(), config.PairCount());
-  for (int i = 0; i < config.PairCount(); ++i)
-    std::printf("     %-26s %s\n", config.pairs[i].keyword, config.pairs[i].option);
-  std::printf("   network address %s, community \"%s\", SNMP version %d.\n",
-              config.result.networkAddress[0] ? config.result.networkAddress : "(none)", config.result.communityName,
-              static_cast<int>(config.result.snmpVersion));
+  out["library_file_name"] = TextOrNull(FromModule(config.info.libraryFileName));
+  out["object_id"] = TextOrNull(FromModule(config.info.objectId));
+  out["library_path"] = FromModule(config.libraryPath.c_str());
+  out["description"] = descriptionGiven ? Json(Utf8(descriptionText)) : Json(nullptr);
+  out["auto_configuration"] = config.ResultJson();
+  const Json& result = out["auto_configuration"];
+  if (text) {
+    std::printf("4. Request 1002 names the option library \"%s\" (object identifier %s);\n"
+                "   request 1003 with %s%s%s found %d options:\n",
+                FromModule(config.info.libraryFileName).c_str(), FromModule(config.info.objectId).c_str(),
+                FromModule(config.libraryPath.c_str()).c_str(),
+                descriptionGiven ? " and the printer description " : "", Utf8(descriptionText).c_str(),
+                config.PairCount());
+    for (const Json& pair : result["pairs"])
+      std::printf("     %-26s %s\n", pair["keyword"].get<std::string>().c_str(),
+                  pair["option"].get<std::string>().c_str());
+    std::printf("   network address %s, community \"%s\", SNMP version %d.\n",
+                result["network_address"].is_null() ? "(none)" : result["network_address"].get<std::string>().c_str(),
+                result["community_name"].is_null() ? "" : result["community_name"].get<std::string>().c_str(),
+                static_cast<int>(config.result.snmpVersion));
+  }
 
   const char* tray = config.OptionOf(kTrayOption);
   const std::vector<std::string> keywords = PictureKeywords(m, model);
   const std::string pictureKeyword = keywords.empty() ? "" : keywords.front();
-  const PictureChoice choice =
-      ChoosePicture(m, model, {pictureKeyword, tray != nullptr ? tray : "None"});
-  std::printf("5. Request 1006: the picture is decided by %s.\n"
-              "   The host sets it from %s = %s; request 1007 answers bitmap %u (%s).\n",
-              pictureKeyword.c_str(), kTrayOption, tray != nullptr ? tray : "(not reported)", choice.bitmap,
-              choice.bitmap == 11003 ? "printer with the tray module"
-              : choice.bitmap == 11002 ? "printer without the tray module" : "no picture");
+  const PictureChoice choice = ChoosePicture(m, model, {pictureKeyword, tray != nullptr ? tray : "None"});
+  out["picture_keyword"] = TextOrNull(FromModule(pictureKeyword.c_str()));
+  out["tray_option"] = tray != nullptr ? Json(FromModule(tray)) : Json(nullptr);
+  out["bitmap"] = choice.bitmap != 0 ? Json(choice.bitmap) : Json(nullptr);
+  out["saved_as"] = nullptr;
+  if (text)
+    std::printf("5. Request 1006: the picture is decided by %s.\n"
+                "   The host sets it from %s = %s; request 1007 answers bitmap %u (%s).\n",
+                FromModule(pictureKeyword.c_str()).c_str(), kTrayOption,
+                tray != nullptr ? FromModule(tray).c_str() : "(not reported)", choice.bitmap,
+                choice.bitmap == 11003   ? "printer with the tray module"
+                : choice.bitmap == 11002 ? "printer without the tray module"
+                                         : "no picture");
   if (!png.empty() && choice.bitmap != 0) {
     RgbImage image;
-    if (!LoadBitmapImage(m.handle(), static_cast<std::uint16_t>(choice.bitmap), &image) || !WritePng(png, image)) {
-      std::fprintf(stderr, "dezariz-host: bitmap %u cannot be saved as %s\n", choice.bitmap, Narrow(png).c_str());
-      return 1;
-    }
-    std::printf("   The host loads bitmap %u from the module: saved as %s.\n", choice.bitmap, Narrow(png).c_str());
+    if (!LoadBitmapImage(m.handle(), static_cast<std::uint16_t>(choice.bitmap), &image))
+      return FailedWith("session: bitmap " + std::to_string(choice.bitmap) + " cannot be loaded", GetLastError());
+    if (!WritePng(png, image)) return FailedWith("session: cannot write " + Utf8(png), GetLastError());
+    out["saved_as"] = Utf8(png);
+    if (text)
+      std::printf("   The host loads bitmap %u from the module: saved as %s.\n", choice.bitmap, Utf8(png).c_str());
   }
-  return 0;
+  if (!text) PrintJson(out);
+  return kExitOk;
 }
 
 constexpr HostCommand kSessionCommand = {
     "session", "--library PATH [--description FILE] [--product NAME] [--png FILE]",
-    "a whole host session, step by step: model, requests, auto-configuration, picture", Session};
+    "a whole host session, step by step: model, requests, auto-configuration, picture",
+    "  --library PATH      the option query library for request 1003 (required)\n"
+    "  --description FILE  the printer description the stand-in library answers from\n"
+    "  --product NAME      the product name asked through request 1 (default \"Veltra 7720DN\")\n"
+    "  --png FILE          save the chosen printer picture as a PNG file\n",
+    "session --library build/win64/bin/qdpscssx.dll --description "
+    "tools/option_library_standin/samples/with-tray-module.txt",
+    Session};
 DEZARIZ_HOST_COMMAND(kSessionCommand);
 
 }  // namespace

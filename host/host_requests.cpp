@@ -4,11 +4,11 @@
 
 #include <cstring>
 
+#include "host/command.h"
 #include "host/multi_sz.h"
+#include "host/text.h"
 
 namespace host {
-
-std::string Ansi(const std::wstring& text) { return Narrow(text, CP_ACP); }
 
 const char* AutoConfigOutcome::OptionOf(const char* keyword) const {
   for (int i = 0; i < PairCount(); ++i)
@@ -16,33 +16,72 @@ const char* AutoConfigOutcome::OptionOf(const char* keyword) const {
   return nullptr;
 }
 
+Json AutoConfigOutcome::ResultJson() const {
+  Json list = Json::array();
+  for (int i = 0; i < PairCount(); ++i)
+    list.push_back({{"keyword", FromModule(pairs[i].keyword)}, {"option", FromModule(pairs[i].option)}});
+  // The module fills the two texts within their fields; a host never reads past them.
+  const std::string address(result.networkAddress, strnlen(result.networkAddress, sizeof result.networkAddress));
+  const std::string community(result.communityName, strnlen(result.communityName, sizeof result.communityName));
+  return {{"pair_count", result.pairCount},
+          {"pairs", list},
+          {"network_address", TextOrNull(FromModule(address.c_str()))},
+          {"community_name", TextOrNull(FromModule(community.c_str()))},
+          {"snmp_version", result.snmpVersion}};
+}
+
 AutoConfigOutcome AutoConfigure(const LoadedModule& module, std::uint32_t model, const std::string& library,
                                 void* hostContext, void* printer) {
   AutoConfigOutcome out;
   out.info.size = sizeof out.info;
-  module.Call(1002, model, 0, &out.info);
+  module.Call(OUPM_REQ_OPTION_LIBRARY_INFO, model, std::intptr_t{0}, &out.info);
 
   // The host finds the library's full path itself and hands that over.
   char fullPath[MAX_PATH * 2] = {};
   const DWORD n = GetFullPathNameA(library.c_str(), sizeof fullPath, fullPath, nullptr);
   out.libraryPath = (n > 0 && n < sizeof fullPath) ? fullPath : library;
 
-  dezariz::AutoConfigRequest request = {};
+  OupmAutoConfigRequest request = {};
   request.size = sizeof request;
   request.libraryPath = out.libraryPath.c_str();
   request.hostContext = hostContext;
   out.result.pairCount = -1;
   out.result.pairs = out.pairs;
   out.result.printerHandle = printer;
-  module.Call(1003, model, reinterpret_cast<std::intptr_t>(&request), &out.result);
+  module.Call(OUPM_REQ_AUTO_CONFIGURE, model, &request, &out.result);
   out.result.pairs = out.pairs;
   return out;
 }
 
+std::string DiagnoseOptionLibrary(const std::string& libraryPath, void* hostContext) {
+  // The option library's own interface: each export answers 0 or a failure code.
+  using IntegerQuery = std::int32_t (*)(void* context, const char* name, std::uint32_t index, void* destination);
+  const std::string shown = FromModule(libraryPath.c_str());
+  if (GetFileAttributesA(libraryPath.c_str()) == INVALID_FILE_ATTRIBUTES)
+    return "option library " + shown + " not found: " + WindowsError(GetLastError());
+  HMODULE library = LoadLibraryExA(libraryPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (library == nullptr) return "option library " + shown + " cannot be loaded: " + WindowsError(GetLastError());
+  std::string why;
+  for (const char* name : {"KTZADC_GetValueBoolean", "KTZADC_GetValueInteger", "KTZADC_GetValueString"})
+    if (why.empty() && GetProcAddress(library, name) == nullptr)
+      why = "option library " + shown + " has no export " + name;
+  if (why.empty()) {
+    auto query = reinterpret_cast<IntegerQuery>(
+        reinterpret_cast<void*>(GetProcAddress(library, "KTZADC_GetValueInteger")));
+    std::int32_t value = 0;
+    const std::int32_t code = query(hostContext, "MemorySizeInMByte", 0, &value);
+    if (code != 0)
+      why = "option library " + shown + ": KTZADC_GetValueInteger(MemorySizeInMByte) failed with code " +
+            std::to_string(code);
+  }
+  FreeLibrary(library);
+  return why;
+}
+
 std::vector<std::string> PictureKeywords(const LoadedModule& module, std::uint32_t model, bool* copied) {
-  char list[3072] = {};
+  char list[OUPM_MULTISZ_CAPACITY] = {};
   const std::uint32_t capacity = sizeof list;
-  const bool listCopied = module.Call(1006, model, reinterpret_cast<std::intptr_t>(&capacity), list) != 0;
+  const bool listCopied = module.Call(OUPM_REQ_PICTURE_FEATURES, model, &capacity, list) != 0;
   std::vector<std::string> keywords;
   for (const char* s = list; listCopied && *s != '\0'; s += std::strlen(s) + 1) keywords.push_back(s);
   if (copied != nullptr) *copied = listCopied;
@@ -55,7 +94,7 @@ PictureChoice ChoosePicture(const LoadedModule& module, std::uint32_t model,
   choice.keywords = PictureKeywords(module, model, &choice.listCopied);
 
   const std::vector<char> multiSz = WordsToMultiSz(settings);
-  choice.returned = module.Call(1007, model, reinterpret_cast<std::intptr_t>(multiSz.data()), &choice.bitmap);
+  choice.returned = module.Call(OUPM_REQ_PICTURE_ID, model, multiSz.data(), &choice.bitmap);
   return choice;
 }
 

@@ -6,27 +6,40 @@
 #include <string>
 #include <vector>
 
-#include "autoconfig/host_records.h"
-#include "host/loaded_module.h"
+#include "client/loaded_module.h"
+#include "host/json.h"
+#include "include/dezariz/oupm.h"
 
 namespace host {
 
+namespace client = ::dezariz::client;
+using client::LoadedModule;
+
 struct AutoConfigOutcome {
-  dezariz::OptionLibraryInfo info = {};
-  std::string libraryPath;  // the full path handed to request 1003
-  dezariz::OptionPair pairs[4] = {};
-  dezariz::AutoConfigResult result = {};
-  int PairCount() const { return result.pairCount >= 0 && result.pairCount <= 4 ? result.pairCount : 0; }
+  OupmOptionLibraryInfo info = {};
+  std::string libraryPath;  // the full path handed to request 1003, in the module's code page
+  OupmOptionPair pairs[OUPM_MAX_OPTION_PAIRS] = {};
+  OupmAutoConfigResult result = {};
+  int PairCount() const {
+    return result.pairCount >= 0 && result.pairCount <= OUPM_MAX_OPTION_PAIRS ? result.pairCount : 0;
+  }
   // The option reported for a keyword, or null.
   const char* OptionOf(const char* keyword) const;
+  // Pairs, address, community name and version as data (the schema's keys).
+  Json ResultJson() const;
 };
 
-// hostContext goes to the option library unchanged; printer may be null.
+// library and hostContext are in the module's code page; hostContext goes to
+// the option library unchanged; printer may be null.
 AutoConfigOutcome AutoConfigure(const LoadedModule& module, std::uint32_t model, const std::string& library,
                                 void* hostContext, void* printer);
 
+// Why an option library answered nothing, when the host can tell by asking
+// it the way the module does; empty when it cannot.
+std::string DiagnoseOptionLibrary(const std::string& libraryPath, void* hostContext);
+
 struct PictureChoice {
-  std::vector<std::string> keywords;  // request 1006's list
+  std::vector<std::string> keywords;  // request 1006's list, in the module's code page
   bool listCopied = false;
   std::uint32_t bitmap = 0;           // request 1007's answer
   std::intptr_t returned = 0;
@@ -38,8 +51,5 @@ std::vector<std::string> PictureKeywords(const LoadedModule& module, std::uint32
 // settings: keyword, option, keyword, option ...; the module decides on them.
 PictureChoice ChoosePicture(const LoadedModule& module, std::uint32_t model,
                             const std::vector<std::string>& settings);
-
-// Texts exchanged with the module and the option library are in the ANSI code page.
-std::string Ansi(const std::wstring& text);
 
 }  // namespace host

@@ -6,12 +6,17 @@
 #include <cstdint>
 #include <string>
 
+#include "host/json.h"
 #include "host/png_writer.h"
 
 namespace host {
 
-// Writes into folder (created when missing); returns 0 when every picture was written.
-int WriteImageGallery(HMODULE module, const std::wstring& folder);
+// Writes into folder (created when missing, its parent must exist). On the
+// first failure stops and says why in error; listing gets the pictures as data.
+bool WriteImageGallery(HMODULE module, const std::wstring& folder, Json* listing, std::string* error);
+
+// Creates a folder, or finds it there; error says why not.
+bool MakeFolder(const std::wstring& folder, std::string* error);
 
 // One bitmap of the module, as the host loads it.
 bool LoadBitmapImage(HMODULE module, std::uint16_t id, RgbImage* image);

@@ -2,31 +2,70 @@
 // user-interface module would.
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "host/command.h"
+#include "host/text.h"
 
 namespace {
 
-void Usage(FILE* to) {
-  std::fprintf(to, "usage: dezariz-host [--module PATH] [--json] COMMAND [ARGUMENTS]\n\ncommands:\n");
-  for (const host::HostCommand* c : host::Commands()) {
-    const std::string left = std::string(c->name) + (c->usage[0] ? " " : "") + c->usage;
-    std::fprintf(to, "  %-44s %s\n", left.c_str(), c->summary);
-  }
-  std::fprintf(to,
-               "\noptions:\n"
-               "  --module PATH   the module to load (default: dezariz.dll beside this program)\n"
-               "  --json          print the answer as JSON\n");
+using host::HostCommand;
+
+// The overview lists the commands in the order a newcomer would use them.
+std::vector<const HostCommand*> InOrder() {
+  static const char* const kOrder[] = {"models", "query",   "picture", "autoconfig", "session",
+                                       "resources", "strings", "version", "images",     "gallery"};
+  std::vector<const HostCommand*> commands = host::Commands();
+  const auto rank = [](const HostCommand* c) {
+    std::size_t r = 0;
+    while (r < std::size(kOrder) && std::strcmp(kOrder[r], c->name) != 0) ++r;
+    return r;
+  };
+  std::stable_sort(commands.begin(), commands.end(),
+                   [&](const HostCommand* a, const HostCommand* b) { return rank(a) < rank(b); });
+  return commands;
 }
+
+void Overview() {
+  std::printf("usage: dezariz-host [--module PATH] [--json] COMMAND [ARGUMENTS]\n"
+              "       dezariz-host COMMAND --help      (or: help COMMAND) for a command's arguments\n\n"
+              "commands:\n");
+  std::size_t width = 0;
+  for (const HostCommand* c : host::Commands()) width = std::max(width, std::strlen(c->name));
+  for (const HostCommand* c : InOrder())
+    std::printf("  %-*s  %s\n", static_cast<int>(width), c->name, c->summary);
+  std::printf("\noptions:\n"
+              "  --module PATH  the module to load (default: dezariz.dll beside this program)\n"
+              "  --json         print the answer as JSON data (schemas: host/json_schema.json)\n"
+              "  -h, --help     this overview\n\n"
+              "exit codes: 0 done, 1 failed at run time (module not loadable, file not writable, option\n"
+              "library missing or failing, no display), 2 bad input.\n");
+}
+
+const HostCommand* Find(const std::wstring& name) {
+  for (const HostCommand* c : host::Commands())
+    if (name == std::wstring(c->name, c->name + std::strlen(c->name))) return c;
+  return nullptr;
+}
+
+bool IsHelp(const std::wstring& word) { return word == L"--help" || word == L"-h"; }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   using namespace host;
-  std::wstring modulePath = DefaultModulePath();
+  // Plain line feeds, as scripts and a Linux terminal under Wine expect them.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  std::wstring modulePath = client::BesideProgram(L"" OUPM_MODULE_NAME);
   bool json = false;
   std::vector<std::wstring> args;
   for (int a = 1; a < argc; ++a) {  // --json may stand anywhere
@@ -34,29 +73,37 @@ int wmain(int argc, wchar_t** argv) {
     else args.push_back(argv[a]);
   }
   std::size_t i = 0;
-  for (; i < args.size() && args[i].rfind(L"--", 0) == 0; ++i) {
-    if (args[i] == L"--help") {
-      Usage(stdout);
-      return 0;
+  for (; i < args.size() && args[i].size() > 1 && args[i][0] == L'-'; ++i) {
+    if (IsHelp(args[i])) {
+      Overview();
+      return kExitOk;
     } else if (args[i] == L"--module") {
-      if (i + 1 >= args.size()) return UsageError("--module needs a path");
+      if (i + 1 >= args.size()) return BadInput("--module needs a path");
       modulePath = args[++i];
     } else {
-      return UsageError("unknown option '" + Narrow(args[i]) + "' (see --help)");
+      return BadInput("unknown option '" + Utf8(args[i]) + "' (see --help)");
     }
   }
-  if (i >= args.size()) return UsageError("no command given (see --help)");
-  const std::string name = Narrow(args[i]);
-  for (const HostCommand* command : Commands()) {
-    if (name != command->name) continue;
-    LoadedModule module;
-    std::string error;
-    if (command->needsModule && !module.Load(modulePath, &error)) {
-      std::fprintf(stderr, "dezariz-host: %s\n", error.c_str());
-      return 1;
-    }
-    CommandContext context{module, std::vector<std::wstring>(args.begin() + i + 1, args.end()), json};
-    return command->run(context);
+  if (i >= args.size()) return BadInput("no command given (see --help)");
+  if (args[i] == L"help") {
+    if (i + 1 >= args.size()) return Overview(), kExitOk;
+    if (i + 2 < args.size()) return BadInput("help: unexpected argument '" + Utf8(args[i + 2]) + "'");
+    const HostCommand* command = Find(args[i + 1]);
+    if (command == nullptr) return BadInput("unknown command '" + Utf8(args[i + 1]) + "' (see --help)");
+    PrintCommandHelp(*command);
+    return kExitOk;
   }
-  return UsageError("unknown command '" + name + "' (see --help)");
+  const HostCommand* command = Find(args[i]);
+  if (command == nullptr) return BadInput("unknown command '" + Utf8(args[i]) + "' (see --help)");
+  std::vector<std::wstring> rest(args.begin() + i + 1, args.end());
+  if (std::any_of(rest.begin(), rest.end(), IsHelp)) {
+    PrintCommandHelp(*command);
+    return kExitOk;
+  }
+  LoadedModule module;
+  if (command->needsModule && !module.Load(modulePath)) {
+    if (module.exportMissing()) return Failed(Utf8(modulePath) + " has no " OUPM_EXPORT_NAME " export");
+    return FailedWith("cannot load module " + Utf8(modulePath), module.error());
+  }
+  return command->run(CommandContext{module, std::move(rest), json});
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/answer.h"
+#include "host/text.h"
 
 namespace host {
 
@@ -25,7 +25,7 @@ bool SettingsToMultiSz(const std::string& settings, std::vector<char>* out, std:
     const std::string item = settings.substr(at, comma - at);
     const std::size_t eq = item.find('=');
     if (eq == std::string::npos || eq == 0) {
-      *error = "malformed setting '" + item + "': expected KEYWORD=OPTION";
+      *error = "malformed setting '" + FromModule(item.c_str()) + "': expected KEYWORD=OPTION";
       return false;
     }
     words.push_back(item.substr(0, eq));
@@ -36,11 +36,10 @@ bool SettingsToMultiSz(const std::string& settings, std::vector<char>* out, std:
   return true;
 }
 
-std::string MultiSzJson(const char* multiSz) {
-  std::string list = "[";
-  for (const char* s = multiSz; *s != '\0'; s += std::strlen(s) + 1)
-    list += (list.size() > 1 ? ", " : "") + JsonQuote(s);
-  return list + "]";
+Json MultiSzJson(const char* multiSz) {
+  Json list = Json::array();
+  for (const char* s = multiSz; *s != '\0'; s += std::strlen(s) + 1) list.push_back(FromModule(s));
+  return list;
 }
 
 }  // namespace host

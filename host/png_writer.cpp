@@ -1,5 +1,7 @@
 #include "host/png_writer.h"
 
+#include "host/files.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -75,10 +77,7 @@ std::vector<std::uint8_t> EncodePng(const RgbImage& image) {
 
 bool WritePng(const std::wstring& path, const RgbImage& image) {
   const std::vector<std::uint8_t> png = EncodePng(image);
-  FILE* f = _wfopen(path.c_str(), L"wb");
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  return std::fclose(f) == 0 && ok;
+  return WriteWholeFile(path, png.data(), png.size());
 }
 
 }  // namespace host

@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "autoconfig/host_records.h"
 #include "benchmarks/wine/timing.h"
+#include "client/loaded_module.h"
+#include "include/dezariz/oupm.h"
 
 namespace {
 
-using OupmFunctionPtr = std::intptr_t (*)(std::int32_t, std::uint32_t, std::intptr_t, void*);
 using QueryExport = std::int32_t (*)(void* context, const char* name, std::uint32_t index, void* destination);
 
 std::string Beside(const char* file) {
@@ -40,21 +40,21 @@ int main(int argc, char** argv) {
   const int iterations = argc > 2 ? std::atoi(argv[2]) : 200;
   const std::string library = Beside("qdpscssx.dll");
 
-  HMODULE module = LoadLibraryA(Beside("dezariz.dll").c_str());
-  auto oupm = module ? reinterpret_cast<OupmFunctionPtr>(reinterpret_cast<void*>(GetProcAddress(module, "OupmFunction"))) : nullptr;
-  if (oupm == nullptr) {
-    std::fprintf(stderr, "cannot load dezariz.dll\n");
+  dezariz::client::LoadedModule module;
+  if (!module.Load(dezariz::client::BesideProgram(L"" OUPM_MODULE_NAME))) {
+    std::fprintf(stderr, "cannot load dezariz.dll: %s\n", dezariz::client::SystemMessage(module.error()).c_str());
     return 1;
   }
+  const OupmFunctionPtr oupm = module.entry();
 
-  dezariz::OptionPair pairs[4];
-  dezariz::AutoConfigRequest request = {};
+  OupmOptionPair pairs[OUPM_MAX_OPTION_PAIRS];
+  OupmAutoConfigRequest request = {};
   request.size = sizeof request;
   request.libraryPath = library.c_str();
   request.hostContext = const_cast<char*>(description.c_str());
-  dezariz::AutoConfigResult result = {};
+  OupmAutoConfigResult result = {};
   result.pairs = pairs;
-  auto autoconfigure = [&] { oupm(1003, 8742, reinterpret_cast<std::intptr_t>(&request), &result); };
+  auto autoconfigure = [&] { oupm(OUPM_REQ_AUTO_CONFIGURE, OUPM_MODEL_VELTRA_7720DN, reinterpret_cast<std::intptr_t>(&request), &result); };
 
   // How many library loads one request makes with this description.
   const long before = Counter("QDPSCSSX_STANDIN_LOADS");
@@ -85,6 +85,5 @@ int main(int argc, char** argv) {
   std::printf("library loads per request 1003: %ld, pairs: %d\n", cycles, result.pairCount);
   bench::Report("bare load/GetProcAddress/export/free cycles", loop, 0);
   bench::Report("request 1003 through the option library", module1003, loop);
-  FreeLibrary(module);
   return 0;
 }

@@ -31,12 +31,12 @@ out=$(run --json autoconfig --library "$bin/qdpscssx.dll" --model 8741 --descrip
 python3 - "$out" <<'PY' || bad "without tray module (JSON): $out"
 import json, sys
 r = json.loads(sys.argv[1])
-assert r["model"] == 8741
+assert r["model_id"] == 8741
 assert [(p["keyword"], p["option"]) for p in r["pairs"]] == [
     ("QDDuplexOption", "False"), ("QDPaperTrayConfiguration", "None"),
     ("InstalledMemory", "256Meg"), ("QDHardDisk", "True")], r["pairs"]
-assert r["networkAddress"] == "198.51.100.7" and r["communityName"] == "office-printers"
-assert r["snmpVersion"] == 0  # the sample makes this query fail
+assert r["network_address"] == "198.51.100.7" and r["community_name"] == "office-printers"
+assert r["snmp_version"] == 0  # the sample makes this query fail
 PY
 
 out=$(run autoconfig --library "$bin/option-library-no-string/qdpscssx.dll" --description "$samples/with-tray-module.txt")

@@ -14,25 +14,21 @@ FreshModule::FreshModule() {
     ADD_FAILURE() << "dezariz.dll is already loaded; its latched path would carry over";
     return;
   }
-  module_ = LoadLibraryW(path.c_str());
-  if (module_ == nullptr) {
-    ADD_FAILURE() << "cannot load dezariz.dll (error " << GetLastError() << ")";
-    return;
-  }
-  entry_ = reinterpret_cast<OupmFunctionPtr>(reinterpret_cast<void*>(GetProcAddress(module_, "OupmFunction")));
-  if (entry_ == nullptr) ADD_FAILURE() << "dezariz.dll has no OupmFunction";
+  if (!module_.Load(path))
+    ADD_FAILURE() << "cannot reach dezariz.dll's OupmFunction: error " << module_.error() << " ("
+                  << client::SystemMessage(module_.error()) << ")";
 }
 
 FreshModule::~FreshModule() {
-  if (module_ == nullptr) return;
-  FreeLibrary(module_);
+  if (!module_.loaded()) return;
+  module_.Free();
   if (GetModuleHandleW(ModulePath().c_str()) != nullptr)
     ADD_FAILURE() << "dezariz.dll stayed loaded after its last FreeLibrary";
 }
 
 std::intptr_t FreshModule::Call(std::int32_t request, std::uint32_t model, const void* in, void* out) const {
-  if (entry_ == nullptr) return 0;
-  return entry_(request, model, reinterpret_cast<std::intptr_t>(in), out);
+  if (!module_.loaded()) return 0;
+  return module_.Call(request, model, in, out);
 }
 
 std::string ProgramFolder() {

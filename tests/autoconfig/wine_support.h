@@ -9,6 +9,7 @@
 #include <string>
 
 #include "autoconfig/host_records.h"
+#include "client/loaded_module.h"
 #include "tests/support/module_under_test.h"
 
 namespace dezariz::test {
@@ -21,12 +22,11 @@ class FreshModule {
   FreshModule(const FreshModule&) = delete;
   FreshModule& operator=(const FreshModule&) = delete;
 
-  bool Loaded() const { return entry_ != nullptr; }
+  bool Loaded() const { return module_.loaded(); }
   std::intptr_t Call(std::int32_t request, std::uint32_t model, const void* in, void* out) const;
 
  private:
-  HMODULE module_ = nullptr;
-  OupmFunctionPtr entry_ = nullptr;
+  client::LoadedModule module_;
 };
 
 // The folder of the running test program, with its trailing backslash.

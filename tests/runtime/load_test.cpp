@@ -7,17 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include "client/canary.h"
 #include "tests/support/module_under_test.h"
 
 namespace dezariz::test {
 namespace {
 
-using Entry = std::intptr_t (*)(std::int32_t, std::uint32_t, std::intptr_t, void*);
-
 std::uint32_t AskSupported(HMODULE module) {
-  auto entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module, "OupmFunction")));
+  auto entry = reinterpret_cast<OupmFunctionPtr>(reinterpret_cast<void*>(GetProcAddress(module, OUPM_EXPORT_NAME)));
   if (entry == nullptr) return 0xFFFFFFFF;
-  std::uint32_t out = 0xA5A5A5A5;
+  std::uint32_t out;
+  client::FillWithCanary(&out, sizeof out);
   entry(0, 8741, 1, &out);  // is request 1 supported?
   return out;
 }

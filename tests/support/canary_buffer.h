@@ -9,27 +9,24 @@
 
 #include <gtest/gtest.h>
 
+#include "client/canary.h"
+
 namespace dezariz::test {
 
-inline constexpr std::uint8_t kCanary = 0xA5;
+using client::kCanary;
 
 template <std::size_t N>
 class CanaryBuffer {
  public:
   static constexpr std::size_t kGuard = 16;
 
-  CanaryBuffer() { std::memset(bytes_, kCanary, sizeof bytes_); }
+  CanaryBuffer() { client::FillWithCanary(bytes_, sizeof bytes_); }
 
   void* data() { return bytes_ + kGuard; }
   const std::uint8_t* bytes() const { return bytes_ + kGuard; }
 
   // Number of leading bytes of the data area that differ from the canary.
-  std::size_t WrittenPrefix() const {
-    std::size_t last = 0;
-    for (std::size_t i = 0; i < N; ++i)
-      if (bytes()[i] != kCanary) last = i + 1;
-    return last;
-  }
+  std::size_t WrittenPrefix() const { return client::WrittenPrefix(bytes(), N); }
   bool GuardsIntact() const {
     for (std::size_t i = 0; i < kGuard; ++i)
       if (bytes_[i] != kCanary || bytes_[kGuard + N + i] != kCanary) return false;

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#if defined(DEZARIZ_HOSTED)
-#include "plugin/oupm_function.h"
-#else
-#include <windows.h>
+#if !defined(DEZARIZ_HOSTED)
+#include "client/loaded_module.h"
 #endif
 
 namespace dezariz::test {
@@ -16,24 +14,19 @@ OupmFunctionPtr ModuleUnderTest() { return &OupmFunction; }
 
 #else
 
-std::wstring ModulePath() {
-  wchar_t self[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring path(self, n);
-  path.resize(path.find_last_of(L'\\') + 1);
-  return path + L"dezariz.dll";
-}
+std::wstring ModulePath() { return client::BesideProgram(L"" OUPM_MODULE_NAME); }
 
 OupmFunctionPtr ModuleUnderTest() {
   // Loaded once per test program and kept, as the host keeps it.
-  static const OupmFunctionPtr entry = []() -> OupmFunctionPtr {
-    HMODULE module = LoadLibraryW(ModulePath().c_str());
-    if (module == nullptr) return nullptr;
-    return reinterpret_cast<OupmFunctionPtr>(
-        reinterpret_cast<void*>(GetProcAddress(module, "OupmFunction")));
+  static const client::LoadedModule* module = [] {
+    auto* loaded = new client::LoadedModule;
+    loaded->Load(ModulePath());
+    return loaded;
   }();
-  if (entry == nullptr) ADD_FAILURE() << "dezariz.dll or its OupmFunction export cannot be reached";
-  return entry;
+  if (!module->loaded())
+    ADD_FAILURE() << "dezariz.dll or its OupmFunction export cannot be reached: error " << module->error() << " ("
+                  << client::SystemMessage(module->error()) << ")";
+  return module->entry();
 }
 
 #endif

@@ -1,52 +1,145 @@
 #!/usr/bin/env bash
 # Runs every host command against the built module: answers that read right,
-# JSON that parses, and one clear line with a non-zero exit for bad input.
+# JSON that has its documented shape, help, and the refusals (one line on
+# stderr, the documented exit code).
+# usage: host_commands_check.sh WINE-EXEC HOST-EXE SCHEMA SAMPLES
 set -u
-wine_exec=$1 host=$2
+wine_exec=$1 host=$2 schema=$3 samples=$4
+bin=$(dirname "$host")
+here=$(dirname "$0")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
-run() { "$wine_exec" "$host" "$@" 2>/tmp/host-check-err.$$; }
+winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
+run() { "$wine_exec" "$host" "$@" 2>"$scratch/err"; }
 
-expect() {  # expect EXIT PATTERN ARGS...
+expect() {  # expect EXIT PATTERN ARGS...: exit code, and a line of stdout or stderr matching
   local want=$1 pattern=$2; shift 2
   local out; out=$(run "$@"); local got=$?
   [ "$got" = "$want" ] || bad "'$*' exited $got, expected $want"
-  grep -qE -- "$pattern" <<<"$out$(cat /tmp/host-check-err.$$)" || bad "'$*' printed nothing matching /$pattern/"
+  grep -qE -- "$pattern" <<<"$out"$'\n'"$(cat "$scratch/err")" || bad "'$*' printed nothing matching /$pattern/"
 }
-json() {  # json ARGS...: the output parses as JSON
-  local out; out=$(run --json "$@") || bad "'--json $*' failed"
-  python3 -c 'import json,sys; json.loads(sys.stdin.read())' <<<"$out" 2>/dev/null || bad "'--json $*' is not JSON: $out"
+shape() {  # shape COMMAND ARGS...: --json output has the command's documented shape
+  local command=$1; shift
+  run --json "$command" "$@" >"$scratch/out"
+  local got=$?
+  [ "$got" = 0 ] || [ "${SHAPE_EXIT:-0}" = "$got" ] || bad "'--json $command $*' exited $got: $(cat "$scratch/err")"
+  python3 "$here/check_json_schema.py" "$schema" "$command" <"$scratch/out" || bad "'--json $command $*' has not its documented shape"
 }
 
-expect 0 "models" --help
+library=$bin/qdpscssx.dll
+with_tray=$samples/with-tray-module.txt
+
+# Answers, as people read them.
 expect 0 "feature mask \(1001\) +0x08292E7C +0x08292E7C +0" models
 expect 0 "answer +8741" query 1 --in "Veltra 7720N"
 expect 0 '"QDHardDisk"' query 400 --model 8741
 expect 0 '"key": 12603' query 1004
-expect 0 '"bytes written": 0' --json query 108
+expect 0 '"bytes_written": 0' --json query 108
 expect 0 "bitmap \(1007\) +11002" picture KTPaperTrayConfiguration=None
 expect 0 "string table +1040" resources
 expect 0 "Software" strings
 expect 0 "file version +\"0\.3\.1281\.4208\"" version
-for args in models "query 0 --in 1003" "query 1006 --in 26" "query 1007 --in KTPaperTrayConfiguration=1TrayModule" \
-            "picture KTPaperTrayConfiguration=1TrayModule" resources strings version; do
-  json $args
-done
+expect 0 "found 4 options" session --library "$library" --description "$with_tray"
 
-# Bad input: one line on stderr, exit 2 (1 for a module that cannot be loaded).
-expect 2 "unknown command 'frobnicate'" frobnicate
-expect 2 "unknown request 9999" query 9999
-expect 2 "not a request code" query seven
-expect 2 "needs --in" query 4
-expect 2 "malformed setting 'KTPaperTrayConfiguration'" picture KTPaperTrayConfiguration
-expect 2 "malformed setting" query 1007 --in "=None"
-expect 2 "no command given" --json
-expect 1 "cannot load module" --module 'Z:\no\such\module.dll' models
-for args in "frobnicate" "query 9999" "--module Z:\\no\\such.dll models"; do
-  run $args >/dev/null
-  lines=$(wc -l </tmp/host-check-err.$$)
-  [ "$lines" = 1 ] || bad "'$args' wrote $lines lines of error, expected one"
+# Every command's JSON against its documented shape (gallery needs a display:
+# tools/test.d/dialog-gallery checks it).
+shape models
+for request in 0 1 2 3 4 7 102 103 105 108 109 400 450 600 601 605 1001 1002 1003 1004 1005 1006 1007; do
+  case $request in
+    0) in=(--in 1003) ;; 1) in=(--in "Veltra 7720N") ;; 3|4|601) in=(--in KTPaperTrayConfiguration) ;;
+    7) in=(--in "KTPaperTrayConfiguration,None") ;; 1003) in=(--in "$library") ;; 1006) in=(--in 26) ;;
+    1007) in=(--in KTPaperTrayConfiguration=1TrayModule) ;; *) in=() ;;
+  esac
+  shape query "$request" "${in[@]}"
 done
-rm -f /tmp/host-check-err.$$
-[ $fail -eq 0 ] && echo "ok: every host command answers, and bad input is refused in one line"
+shape picture KTPaperTrayConfiguration=1TrayModule --png "$(winpath "$scratch/p.png")"
+shape autoconfig --library "$library" --description "$with_tray"
+shape session --library "$library" --description "$with_tray" --png "$(winpath "$scratch/s.png")"
+shape resources
+shape strings
+shape version
+shape images "$(winpath "$scratch/images")"
+python3 - "$scratch/out" <<'PY' || bad "images --json lists no pictures"
+import json, sys
+assert json.load(open(sys.argv[1]))["count"] > 150
+PY
+run --json query 1004 | python3 -c '
+import json, sys
+r = json.load(sys.stdin)
+assert r["request"] == 1004 and r["model_id"] == 8742 and 12603 in [row["key"] for row in r["answer"]], r' || bad "query 1004 --json data"
+
+# A library path outside ASCII reaches the module in its code page: the same
+# four pairs through request 1003 and autoconfig, and UTF-8 JSON.
+mkdir -p "$scratch/opzioni è" && cp "$library" "$scratch/opzioni è/" && cp "$bin/qdpscssx.txt" "$scratch/opzioni è/"
+accented=$(winpath "$scratch/opzioni è/qdpscssx.dll")
+run --json query 1003 --in "$accented" | python3 -c '
+import json, sys
+r = json.loads(sys.stdin.buffer.read().decode("utf-8"))
+assert r["answer"]["pair_count"] == 4 and "opzioni è" in r["in"], r' || bad "query 1003 with an accented path"
+run --json autoconfig --library "$accented" | python3 -c '
+import json, sys
+r = json.loads(sys.stdin.buffer.read().decode("utf-8"))
+assert r["pair_count"] == 4 and "opzioni è" in r["library_path"], r' || bad "autoconfig with an accented path"
+
+# Help: the whole tool and each command, without the module's answers.
+for args in --help -h help "help query" "query --help" "models --help" "autoconfig -h"; do
+  out=$(run $args); got=$?
+  [ "$got" = 0 ] || bad "'$args' exited $got"
+  grep -q "^usage: dezariz-host" <<<"$out" || bad "'$args' printed no usage"
+  grep -q "feature mask" <<<"$out" && bad "'$args' ran the command instead of its help"
+done
+grep -q "^example:" <<<"$(run query --help)" || bad "query --help gives no example"
+columns=$(run --help | sed -n '/^commands:/,/^$/p' | grep -E '^  [a-z]' | awk '{ print index($0, $2) }' | sort -u | wc -l)
+[ "$columns" = 1 ] || bad "the overview's summaries start in $columns different columns"
+
+# Refusals: one line on stderr each, exit 2 for bad input, 1 for a failure at run time.
+printf 'MemorySizeInMByte = !fail 7\n' >"$scratch/failing.txt"
+no_display=$scratch/gallery-under-null
+while IFS='|' read -r want pattern args; do
+  [ -z "$want" ] && continue
+  eval "set -- $args"
+  run "$@" >/dev/null; got=$?
+  lines=$(wc -l <"$scratch/err")
+  [ "$got" = "$want" ] || bad "'$args' exited $got, expected $want"
+  [ "$lines" = 1 ] || bad "'$args' wrote $lines lines on stderr, expected one: $(cat "$scratch/err")"
+  grep -qE -- "$pattern" "$scratch/err" || bad "'$args' said '$(cat "$scratch/err")', expected /$pattern/"
+done <<EOF_CASES
+2|unknown command 'frobnicate'|frobnicate
+2|no command given|--json
+2|unknown option '--frob'|--frob models
+2|unknown option '--frob'|models --frob
+2|unexpected argument 'extra'|models extra junk
+2|unexpected argument 'x'|version x
+2|unknown request 9999|query 9999
+2|not a request code|query seven
+2|needs --in|query 4
+2|--in needs a value|query 0 --in
+2|--in given twice|query 0 --in 1 --in 2
+2|reads no --in|query 102 --in 5
+2|not a model identifier|query 102 --model 74278
+2|not a model identifier|autoconfig --library x --model -1
+2|not a model identifier|picture --model 8742x
+2|malformed setting 'KTPaperTrayConfiguration'|picture KTPaperTrayConfiguration
+2|malformed setting|query 1007 --in =None
+2|--library PATH is required|autoconfig
+2|--library PATH is required|session
+2|help: unexpected argument|help query extra
+1|cannot load module .*error 126 \(|--module 'Z:\\no\\such\\module.dll' models
+1|cannot load module .*error 193 \(|--module '$(winpath "$schema")' models
+1|has no OupmFunction export|--module '$(winpath "$library")' models
+1|cannot create folder .*error 3 \(|images 'Z:\\no\\such\\parent\\dir'
+1|cannot write .*error 3 \(|picture KTPaperTrayConfiguration=1TrayModule --png 'Z:\\no\\such\\dir\\p.png'
+1|paints nothing|gallery '$(winpath "$no_display")'
+1|option library .* not found: error 3 \(|autoconfig --library 'Z:\\no\\such\\qdpscssx.dll'
+1|printer description .* not found|autoconfig --library '$library' --description 'Z:\\no\\such.txt'
+1|has no export KTZADC_GetValueString|autoconfig --library '$bin/option-library-no-string/qdpscssx.dll' --description '$with_tray'
+1|failed with code 7|autoconfig --library '$library' --description '$scratch/failing.txt'
+1|model 1234 has no option library|autoconfig --library '$library' --model 1234
+1|serves no model named|session --library '$library' --product Nope
+EOF_CASES
+[ -e "$no_display" ] && bad "gallery under the null driver wrote $no_display"
+
+[ $fail -eq 0 ] && echo "ok: every host command answers in text and in its documented JSON, help, and each refusal in one line"
 exit $fail

@@ -1,0 +1,74 @@
+#include "client/loaded_module.h"
+
+#include <utility>
+
+namespace dezariz::client {
+
+LoadedModule& LoadedModule::operator=(LoadedModule&& other) noexcept {
+  if (this != &other) {
+    Free();
+    path_ = std::move(other.path_);
+    module_ = std::exchange(other.module_, nullptr);
+    entry_ = std::exchange(other.entry_, nullptr);
+    error_ = other.error_;
+    exportMissing_ = other.exportMissing_;
+  }
+  return *this;
+}
+
+bool LoadedModule::Load(const std::wstring& path) {
+  Free();
+  path_ = path;
+  exportMissing_ = false;
+  module_ = LoadLibraryW(path.c_str());
+  if (module_ == nullptr) {
+    error_ = GetLastError();
+    return false;
+  }
+  entry_ = reinterpret_cast<OupmFunctionPtr>(reinterpret_cast<void*>(GetProcAddress(module_, OUPM_EXPORT_NAME)));
+  if (entry_ == nullptr) {
+    error_ = GetLastError();
+    exportMissing_ = true;
+    Free();
+    return false;
+  }
+  error_ = ERROR_SUCCESS;
+  return true;
+}
+
+void LoadedModule::Free() {
+  if (module_ == nullptr) return;
+  const DWORD last = GetLastError();
+  FreeLibrary(module_);
+  SetLastError(last);
+  module_ = nullptr;
+  entry_ = nullptr;
+}
+
+std::wstring BesideProgram(const wchar_t* fileName) {
+  wchar_t self[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring path(self, n);
+  path.resize(path.find_last_of(L"\\/") + 1);
+  return path + fileName;
+}
+
+std::string SystemMessage(DWORD code) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                     FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 /*lpSource=*/nullptr, code, /*dwLanguageId=*/0,
+                                 reinterpret_cast<wchar_t*>(&text), 0, /*Arguments=*/nullptr);
+  std::wstring message(text != nullptr ? text : L"", n);
+  if (text != nullptr) LocalFree(text);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ' ||
+                              message.back() == L'.'))
+    message.pop_back();
+  if (message.empty()) return "unknown error";
+  const int size = WideCharToMultiByte(CP_UTF8, 0, message.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string out(size > 0 ? size - 1 : 0, '\0');
+  if (size > 1) WideCharToMultiByte(CP_UTF8, 0, message.c_str(), -1, out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+}  // namespace dezariz::client

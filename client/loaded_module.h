@@ -1,0 +1,60 @@
+// The module as a host holds it: loaded by path, its one export found by
+// name, freed when the owner goes. Windows only; the hosted flavour links the
+// export in.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "include/dezariz/oupm.h"
+
+namespace dezariz::client {
+
+class LoadedModule {
+ public:
+  LoadedModule() = default;
+  ~LoadedModule() { Free(); }
+  LoadedModule(LoadedModule&& other) noexcept { *this = static_cast<LoadedModule&&>(other); }
+  LoadedModule& operator=(LoadedModule&& other) noexcept;
+  LoadedModule(const LoadedModule&) = delete;
+  LoadedModule& operator=(const LoadedModule&) = delete;
+
+  // Loads the library and finds the export. On failure the owner holds
+  // nothing and error() says why: the loader's code, or ERROR_PROC_NOT_FOUND
+  // with exportMissing() when the library loaded but lacks the export.
+  bool Load(const std::wstring& path);
+  // Frees the library, keeping the caller's last error intact.
+  void Free();
+
+  bool loaded() const { return entry_ != nullptr; }
+  HMODULE handle() const { return module_; }
+  OupmFunctionPtr entry() const { return entry_; }
+  const std::wstring& path() const { return path_; }
+  DWORD error() const { return error_; }
+  bool exportMissing() const { return exportMissing_; }
+
+  std::intptr_t Call(std::int32_t request, std::uint32_t model, std::intptr_t in, void* out) const {
+    return entry_(request, model, in, out);
+  }
+  std::intptr_t Call(std::int32_t request, std::uint32_t model, const void* in, void* out) const {
+    return entry_(request, model, reinterpret_cast<std::intptr_t>(in), out);
+  }
+
+ private:
+  std::wstring path_;
+  HMODULE module_ = nullptr;
+  OupmFunctionPtr entry_ = nullptr;
+  DWORD error_ = ERROR_SUCCESS;
+  bool exportMissing_ = false;
+};
+
+// The full path of fileName in the running program's folder.
+std::wstring BesideProgram(const wchar_t* fileName);
+
+// The system's text for a Windows error code, in UTF-8, without the line
+// break FormatMessage ends it with; "unknown error" when it has none.
+std::string SystemMessage(DWORD code);
+
+}  // namespace dezariz::client
