@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "autoconfig/host_records.h"
-#include "plugin/request_types.h"
+#include "src/common/request_types.h"
 
 namespace dezariz {
 

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "autoconfig/option_collector.h"
-#include "plugin/request_types.h"
+#include "src/common/request_types.h"
 
 namespace dezariz {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/model_catalogue.h"
-#include "plugin/oupm_function.h"
+#include "src/common/model_catalogue.h"
+#include "module/oupm_function.h"
 #include "plugin/picture_selection.h"
 
 namespace {

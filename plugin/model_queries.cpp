@@ -1,7 +1,7 @@
 // Model queries: every answer is read from the constant catalogue.
 #include <cstring>
 
-#include "plugin/model_catalogue.h"
+#include "src/common/model_catalogue.h"
 
 namespace dezariz {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #if defined(DEZARIZ_HOSTED)
-#include "plugin/oupm_function.h"
+#include "module/oupm_function.h"
 #else
 #include <windows.h>
 #endif

@@ -1,6 +1,6 @@
 // The runtime suites' surroundings in the hosted flavour: the stand-ins.
 #include "platform/hosted/runtime_stand_ins.h"
-#include "tests/runtime/runtime_env.h"
+#include "tests/support/runtime_env.h"
 
 namespace dezariz::test {
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "src/common/string_list.h"
-#include "tests/lists/multi_sz.h"
+#include "tests/support/multi_sz.h"
 
 namespace dezariz::test {
 

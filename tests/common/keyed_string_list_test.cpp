@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/lists/list_checks.h"
+#include "tests/common/list_checks.h"
 
 namespace dezariz::test {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "platform/hosted/runtime_stand_ins.h"
 #include "src/common/module_state.h"
-#include "tests/runtime/runtime_env.h"
+#include "tests/support/runtime_env.h"
 
 extern "C" int DllMain(void* moduleHandle, std::uint32_t reason, void* reserved);
 

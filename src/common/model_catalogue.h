@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <iterator>
 
-#include "plugin/request_types.h"
-#include "plugin/rule_tables.h"
+#include "src/common/request_types.h"
+#include "src/common/rule_tables.h"
 
 namespace dezariz {
 

@@ -8,7 +8,7 @@
 #include "platform/runtime_calls.h"
 #include "src/common/module_state.h"
 #include "src/common/registry_settings.h"
-#include "tests/runtime/runtime_env.h"
+#include "tests/support/runtime_env.h"
 
 namespace dezariz::test {
 namespace {

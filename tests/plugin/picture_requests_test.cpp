@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/lists/multi_sz.h"
+#include "tests/support/multi_sz.h"
 #include "tests/support/canary_buffer.h"
 #include "tests/support/module_under_test.h"
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "src/common/keyed_string_list.h"
-#include "tests/lists/list_checks.h"
+#include "tests/common/list_checks.h"
 #include "tests/support/canary_buffer.h"
 
 namespace dezariz::test {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "src/common/diagnostic_log.h"
-#include "tests/runtime/runtime_env.h"
+#include "tests/support/runtime_env.h"
 
 namespace dezariz::test {
 namespace {

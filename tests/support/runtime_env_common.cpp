@@ -1,7 +1,7 @@
 #include <cctype>
 
 #include "src/common/module_state.h"
-#include "tests/runtime/runtime_env.h"
+#include "tests/support/runtime_env.h"
 
 namespace dezariz::test {
 

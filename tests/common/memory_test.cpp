@@ -12,7 +12,7 @@
 
 #include "src/common/memory.h"
 #include "src/common/module_state.h"
-#include "tests/runtime/runtime_env.h"
+#include "tests/support/runtime_env.h"
 
 namespace dezariz::test {
 namespace {

@@ -3,7 +3,7 @@
 // own handle answers for string 1.
 #include <windows.h>
 
-#include "tests/runtime/runtime_env.h"
+#include "tests/support/runtime_env.h"
 
 #ifndef DEZARIZ_TEST_PROGRAM
 #error "the build names this test program's file in DEZARIZ_TEST_PROGRAM"

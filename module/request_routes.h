@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "autoconfig/auto_config_requests.h"
-#include "plugin/model_catalogue.h"
+#include "src/common/model_catalogue.h"
 #include "plugin/picture_selection.h"
 
 namespace dezariz {

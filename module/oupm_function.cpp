@@ -1,7 +1,7 @@
 // The export: route a request code to its handler and return its answer.
-#include "plugin/oupm_function.h"
+#include "module/oupm_function.h"
 
-#include "plugin/request_routes.h"
+#include "module/request_routes.h"
 
 using namespace dezariz;
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/runtime/runtime_env.h"
+#include "tests/support/runtime_env.h"
 #include "tests/support/module_under_test.h"
 
 namespace dezariz::test {

@@ -10,7 +10,7 @@
 
 #include "platform/hosted/runtime_stand_ins.h"
 #include "src/common/diagnostic_log.h"
-#include "tests/runtime/runtime_env.h"
+#include "tests/support/runtime_env.h"
 
 namespace dezariz::test {
 namespace {
