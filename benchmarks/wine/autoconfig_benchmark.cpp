@@ -10,11 +10,11 @@
 #include <string>
 
 #include "autoconfig/host_records.h"
+#include "dezariz/oupm.h"
 #include "benchmarks/wine/timing.h"
 
 namespace {
 
-using OupmFunctionPtr = std::intptr_t (*)(std::int32_t, std::uint32_t, std::intptr_t, void*);
 using QueryExport = std::int32_t (*)(void* context, const char* name, std::uint32_t index, void* destination);
 
 std::string Beside(const char* file) {
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   const std::string library = Beside("qdpscssx.dll");
 
   HMODULE module = LoadLibraryA(Beside("dezariz.dll").c_str());
-  auto oupm = module ? reinterpret_cast<OupmFunctionPtr>(reinterpret_cast<void*>(GetProcAddress(module, "OupmFunction"))) : nullptr;
+  auto oupm = module ? reinterpret_cast<OupmFunctionPtr>(reinterpret_cast<void*>(GetProcAddress(module, OUPM_EXPORT_NAME))) : nullptr;
   if (oupm == nullptr) {
     std::fprintf(stderr, "cannot load dezariz.dll\n");
     return 1;
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   request.hostContext = const_cast<char*>(description.c_str());
   dezariz::AutoConfigResult result = {};
   result.pairs = pairs;
-  auto autoconfigure = [&] { oupm(1003, 8742, reinterpret_cast<std::intptr_t>(&request), &result); };
+  auto autoconfigure = [&] { oupm(OUPM_REQ_AUTO_CONFIGURE, OUPM_MODEL_VELTRA_7720DN, reinterpret_cast<std::intptr_t>(&request), &result); };
 
   // How many library loads one request makes with this description.
   const long before = Counter("QDPSCSSX_STANDIN_LOADS");

@@ -1,8 +1,12 @@
-// Types and typed views shared by the request handlers.
+// The request vocabulary every layer shares: model and request codes, and the
+// views through which the host's in and out are read and written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "dezariz/oupm.h"
 
 namespace dezariz {
 
@@ -21,6 +25,20 @@ class OutValue {
  private:
   void* location_;
 };
+
+// One field of a host record at any address: the record's own alignment is not
+// promised either, so a field is never reached through a typed pointer.
+template <typename T>
+T LoadField(const void* record, std::size_t offset) {
+  T value;
+  std::memcpy(&value, static_cast<const unsigned char*>(record) + offset, sizeof value);
+  return value;
+}
+
+template <typename T>
+void StoreField(void* record, std::size_t offset, T value) {
+  std::memcpy(static_cast<unsigned char*>(record) + offset, &value, sizeof value);
+}
 
 // A text copied into a host buffer whose size the request does not pass.
 inline void CopyTextOut(void* out, const char* text) {

@@ -108,5 +108,42 @@ TEST(AutoConfiguration, RefusedBeforeTheLibraryWritesOnlyThePairCount) {
   }
 }
 
+// The host promises no alignment for its records either: at odd addresses the
+// same fields are read and written, and no others.
+TEST(HostRecords, ReadAndWrittenAtAnyAddress) {
+  for (std::size_t shift : {1, 3, 5}) {
+    CanaryBuffer<sizeof(OptionLibraryInfo) + 8> info;
+    auto* at = static_cast<std::uint8_t*>(info.data()) + shift;
+    const std::uint32_t size = sizeof(OptionLibraryInfo);
+    std::memcpy(at, &size, sizeof size);
+    Call(OUPM_REQ_OPTION_LIBRARY_INFO, OUPM_MODEL_VELTRA_7720N, nullptr, at);
+    OptionLibraryInfo read;
+    std::memcpy(&read, at, sizeof read);
+    ASSERT_NE(read.libraryFileName, nullptr) << shift;
+    EXPECT_STREQ(read.libraryFileName, "qdpscssx.dll") << shift;
+    EXPECT_STREQ(read.extraText, "") << shift;
+    for (std::size_t i : {4, 5, 6, 7, 32, 33, 34, 35, 36, 37, 38, 39})
+      EXPECT_EQ(at[i], kCanary) << shift << ": byte " << i;
+    EXPECT_TRUE(info.GuardsIntact()) << shift;
+
+    // Refused for its size: the request is read and the pair count written.
+    CanaryBuffer<sizeof(AutoConfigRequest) + 8> in;
+    AutoConfigRequest request = {};
+    request.size = 31;
+    request.libraryPath = "C:\\qdpscssx.dll";
+    auto* requestAt = static_cast<std::uint8_t*>(in.data()) + shift;
+    std::memcpy(requestAt, &request, sizeof request);
+    CanaryBuffer<sizeof(AutoConfigResult) + 8> out;
+    auto* resultAt = static_cast<std::uint8_t*>(out.data()) + shift;
+    Call(OUPM_REQ_AUTO_CONFIGURE, OUPM_MODEL_VELTRA_7720DN, requestAt, resultAt);
+    std::int32_t count = -1;
+    std::memcpy(&count, resultAt, sizeof count);
+    EXPECT_EQ(count, 0) << shift;
+    for (std::size_t i = sizeof count; i < sizeof(AutoConfigResult); ++i)
+      EXPECT_EQ(resultAt[i], kCanary) << shift << ": byte " << i;
+    EXPECT_TRUE(out.GuardsIntact()) << shift;
+  }
+}
+
 }  // namespace
 }  // namespace dezariz::test

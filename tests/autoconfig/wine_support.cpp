@@ -19,7 +19,7 @@ FreshModule::FreshModule() {
     ADD_FAILURE() << "cannot load dezariz.dll (error " << GetLastError() << ")";
     return;
   }
-  entry_ = reinterpret_cast<OupmFunctionPtr>(reinterpret_cast<void*>(GetProcAddress(module_, "OupmFunction")));
+  entry_ = reinterpret_cast<OupmFunctionPtr>(reinterpret_cast<void*>(GetProcAddress(module_, OUPM_EXPORT_NAME)));
   if (entry_ == nullptr) ADD_FAILURE() << "dezariz.dll has no OupmFunction";
 }
 

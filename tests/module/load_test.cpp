@@ -12,13 +12,11 @@
 namespace dezariz::test {
 namespace {
 
-using Entry = std::intptr_t (*)(std::int32_t, std::uint32_t, std::intptr_t, void*);
-
 std::uint32_t AskSupported(HMODULE module) {
-  auto entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module, "OupmFunction")));
+  auto entry = reinterpret_cast<OupmFunctionPtr>(reinterpret_cast<void*>(GetProcAddress(module, OUPM_EXPORT_NAME)));
   if (entry == nullptr) return 0xFFFFFFFF;
   std::uint32_t out = 0xA5A5A5A5;
-  entry(0, 8741, 1, &out);  // is request 1 supported?
+  entry(OUPM_REQ_IS_SUPPORTED, OUPM_MODEL_VELTRA_7720N, OUPM_REQ_MODEL_BY_NAME, &out);  // is request 1 supported?
   return out;
 }
 

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "autoconfig/host_records.h"
-#include "module/oupm_function.h"
+#include "dezariz/oupm.h"
 #include "platform/hosted/loader_fakes.h"
 #include "platform/hosted/runtime_stand_ins.h"
 #include "platform/hosted/spooler_fakes.h"

@@ -178,8 +178,12 @@ TEST(FeatureName, TextAndNumberOfFeatureOne) {
 }
 
 TEST(Dispatch, CodesWithoutAHandlerLeaveOutAlone) {
+  // Beside every routed code, far above the largest, and routed codes moved by
+  // 2^16 or 2^31 (a dispatch that looked at fewer bits would answer them).
   for (std::int32_t code : {108, -1, -1006, -2147483647 - 1, 5, 6, 8, 101, 104, 106, 107, 110, 401,
-                            451, 602, 604, 606, 1000, 1008, 2000}) {
+                            451, 602, 604, 606, 1000, 1008, 1023, 1024, 2000, 4096, 65535,
+                            65536 + 1003, 65536 + 1, -65536 + 1007, -2147483647 - 1 + 1004,
+                            2147483647}) {
     CanaryBuffer<64> out;
     EXPECT_EQ(Call(code, k7720N, "x", out.data()), 0) << code;
     EXPECT_TRUE(out.Untouched()) << code;

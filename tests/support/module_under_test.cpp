@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #if defined(DEZARIZ_HOSTED)
-#include "module/oupm_function.h"
 #else
 #include <windows.h>
 #endif
@@ -30,7 +29,7 @@ OupmFunctionPtr ModuleUnderTest() {
     HMODULE module = LoadLibraryW(ModulePath().c_str());
     if (module == nullptr) return nullptr;
     return reinterpret_cast<OupmFunctionPtr>(
-        reinterpret_cast<void*>(GetProcAddress(module, "OupmFunction")));
+        reinterpret_cast<void*>(GetProcAddress(module, OUPM_EXPORT_NAME)));
   }();
   if (entry == nullptr) ADD_FAILURE() << "dezariz.dll or its OupmFunction export cannot be reached";
   return entry;

@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <string>
 
-namespace dezariz::test {
+#include "dezariz/oupm.h"
 
-using OupmFunctionPtr = std::intptr_t (*)(std::int32_t request, std::uint32_t modelId,
-                                          std::intptr_t in, void* out);
+namespace dezariz::test {
 
 // Fails the calling test (and returns null) when the module cannot be reached.
 OupmFunctionPtr ModuleUnderTest();
