@@ -19,7 +19,7 @@ extern "C" int DllMain(void* moduleHandle, std::uint32_t reason, void* /*reserve
   using namespace dezariz;
   switch (reason) {
     case kProcessAttach:
-      attached = ModuleAttach(moduleHandle);
+      attached = ModuleAttach(static_cast<platform::ModuleHandle>(moduleHandle));
       return attached ? 1 : 0;
     case kProcessDetach:
       if (!attached) return 0;

@@ -20,7 +20,7 @@ using Journal = std::vector<std::string>;
 class HostedLogTest : public RuntimeTest {
  protected:
   bool Opened() const {
-    const Journal& calls = hosted::Journal();
+    const Journal& calls = platform::hosted::Journal();
     return std::any_of(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("CreateFileW", 0) == 0; });
   }
 };
@@ -38,7 +38,7 @@ TEST_F(HostedLogTest, TimeStampIsTheLocalTime) {
   Attach(1);
   for (const Case& c : cases) {
     RemoveLog();
-    hosted::SetLocalTime(c.time);
+    platform::hosted::SetLocalTime(c.time);
     LogPrint(1, "C:\\src\\common\\memory.cpp", 562, "", "Invalid MemBlock, addr = %08x.\n", 0x0012abcdu);
     EXPECT_EQ(ReadLog(), c.expected + "DAVU[INFO]: memory.cpp(562): Invalid MemBlock, addr = 0012abcd.\r\n");
   }
@@ -46,9 +46,9 @@ TEST_F(HostedLogTest, TimeStampIsTheLocalTime) {
 
 TEST_F(HostedLogTest, AnEntryOpensWritesAndClosesTheFile) {
   Attach(1);
-  hosted::Journal().clear();
+  platform::hosted::Journal().clear();
   LogPrint(1, nullptr, 0, "tag", "hello\n");
-  EXPECT_EQ(hosted::Journal(),
+  EXPECT_EQ(platform::hosted::Journal(),
             (Journal{
                 "GetLocalTime",
                 "GetTempPathW(259)",
@@ -83,33 +83,33 @@ TEST_F(HostedLogTest, LogPathIsTheTempFolderTheModuleFileNameAndDotLog) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Detach();
-    hosted::ResetRuntime();
-    hosted::SetTempPath(c.folder);
-    hosted::SetModulePath(c.modulePath);
+    platform::hosted::ResetRuntime();
+    platform::hosted::SetTempPath(c.folder);
+    platform::hosted::SetModulePath(c.modulePath);
     Attach(1);
-    hosted::Journal().clear();
+    platform::hosted::Journal().clear();
     EXPECT_EQ(LogPrint(1, nullptr, 0, nullptr, "m"), 0);
     EXPECT_EQ(Opened(), c.written);
     const std::wstring name = c.modulePath.substr(c.modulePath.rfind(L'\\') + 1);
-    EXPECT_EQ(hosted::FileContent(c.folder + name + L".log").has_value(), c.written);
+    EXPECT_EQ(platform::hosted::FileContent(c.folder + name + L".log").has_value(), c.written);
   }
 }
 
 TEST_F(HostedLogTest, EntriesThatCannotBePlacedAreDropped) {
   struct Case {
     const char* name;
-    bool hosted::RuntimeSwitches::*failure;
+    bool platform::hosted::RuntimeSwitches::*failure;
     bool opened;
   };
   const Case cases[] = {
-      {"no temporary folder", &hosted::RuntimeSwitches::failTempPath, false},
-      {"file cannot be created", &hosted::RuntimeSwitches::failCreateFile, true},
+      {"no temporary folder", &platform::hosted::RuntimeSwitches::failTempPath, false},
+      {"file cannot be created", &platform::hosted::RuntimeSwitches::failCreateFile, true},
   };
   Attach(1);
   for (const Case& c : cases) {
-    hosted::Switches() = {};
-    hosted::Switches().*c.failure = true;
-    hosted::Journal().clear();
+    platform::hosted::Switches() = {};
+    platform::hosted::Switches().*c.failure = true;
+    platform::hosted::Journal().clear();
     EXPECT_EQ(LogPrint(1, nullptr, 0, nullptr, "m"), 0) << c.name;
     EXPECT_EQ(Opened(), c.opened) << c.name;
     EXPECT_FALSE(ReadLog()) << c.name;
@@ -118,10 +118,10 @@ TEST_F(HostedLogTest, EntriesThatCannotBePlacedAreDropped) {
 
 TEST_F(HostedLogTest, FailedWritesStillCloseTheFile) {
   Attach(1);
-  hosted::Switches().failWriteFile = true;
-  hosted::Journal().clear();
+  platform::hosted::Switches().failWriteFile = true;
+  platform::hosted::Journal().clear();
   EXPECT_EQ(LogPrint(1, nullptr, 0, nullptr, "m"), 0);
-  const Journal& calls = hosted::Journal();
+  const Journal& calls = platform::hosted::Journal();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "CloseHandle"), 1);
   EXPECT_EQ(ReadLog(), std::string{}) << "created, nothing written";
 }

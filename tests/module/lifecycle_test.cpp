@@ -31,15 +31,15 @@ class LifecycleTest : public RuntimeTest {
     RuntimeTest::TearDown();
   }
   int Load() {
-    hosted::Journal().clear();
-    const int result = DllMain(hosted::kThisModule, kProcessAttach, nullptr);
+    platform::hosted::Journal().clear();
+    const int result = DllMain(platform::hosted::kThisModule, kProcessAttach, nullptr);
     loaded_ = result != 0;
     return result;
   }
   int Unload() {
     loaded_ = false;
-    hosted::Journal().clear();
-    return DllMain(hosted::kThisModule, kProcessDetach, nullptr);
+    platform::hosted::Journal().clear();
+    return DllMain(platform::hosted::kThisModule, kProcessDetach, nullptr);
   }
 
  private:
@@ -50,7 +50,7 @@ TEST_F(LifecycleTest, AttachSetsUpInOrder) {
   SetDwordSetting(L"MaxHeapSize", 0x123456);
   SetDwordSetting(L"DebugLevel", 2);
   ASSERT_EQ(Load(), 1);
-  EXPECT_EQ(hosted::Journal(), (Journal{
+  EXPECT_EQ(platform::hosted::Journal(), (Journal{
                                    "InitializeCriticalSection",
                                    "LoadStringW(1)",
                                    kOpenKey,
@@ -64,9 +64,9 @@ TEST_F(LifecycleTest, AttachSetsUpInOrder) {
                                    "RegQueryValueExW(DebugLevel, 4)",
                                    "RegCloseKey",
                                }));
-  EXPECT_EQ(moduleState.moduleHandle, hosted::kThisModule);
-  EXPECT_TRUE(hosted::HeapExists(moduleState.heap));
-  EXPECT_TRUE(hosted::LockInitialised(&moduleState.lock));
+  EXPECT_EQ(moduleState.moduleHandle, platform::hosted::kThisModule);
+  EXPECT_TRUE(platform::hosted::HeapExists(moduleState.heap));
+  EXPECT_TRUE(platform::hosted::LockInitialised(&moduleState.lock));
   EXPECT_EQ(moduleState.logLevel, 2);
   EXPECT_EQ(std::wstring(moduleState.moduleFileName), L"dezariz.dll");
 }
@@ -86,7 +86,7 @@ TEST_F(LifecycleTest, MaxHeapSizeIsTheHeapsMaximum) {
     if (c.setting) SetDwordSetting(L"MaxHeapSize", *c.setting);
     else RemoveSetting(L"MaxHeapSize");
     ASSERT_EQ(Load(), 1);
-    const Journal& calls = hosted::Journal();
+    const Journal& calls = platform::hosted::Journal();
     EXPECT_NE(std::find(calls.begin(), calls.end(), c.expected), calls.end()) << c.expected;
     Unload();
   }
@@ -95,33 +95,33 @@ TEST_F(LifecycleTest, MaxHeapSizeIsTheHeapsMaximum) {
 TEST_F(LifecycleTest, RefusedLoadReleasesEverythingAndItsDetachDoesNothing) {
   struct Case {
     const char* name;
-    bool hosted::RuntimeSwitches::*failure;
+    bool platform::hosted::RuntimeSwitches::*failure;
     Journal release;  // the attach's last calls
   };
   const Case cases[] = {
-      {"no heap", &hosted::RuntimeSwitches::failHeapCreate,
+      {"no heap", &platform::hosted::RuntimeSwitches::failHeapCreate,
        {"HeapCreate(0x0, 0x10000, 0x0)", "EnterCriticalSection", "LeaveCriticalSection", "DeleteCriticalSection"}},
-      {"no module path", &hosted::RuntimeSwitches::failModuleFileName,
+      {"no module path", &platform::hosted::RuntimeSwitches::failModuleFileName,
        {"GetModuleFileNameW(260)", "EnterCriticalSection", "HeapDestroy (lock held)", "LeaveCriticalSection",
         "DeleteCriticalSection"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    hosted::ResetRuntime();
+    platform::hosted::ResetRuntime();
     SetDwordSetting(L"DebugLevel", 3);
-    hosted::Switches().*c.failure = true;
+    platform::hosted::Switches().*c.failure = true;
     EXPECT_EQ(Load(), 0);
-    const Journal& calls = hosted::Journal();
+    const Journal& calls = platform::hosted::Journal();
     ASSERT_GE(calls.size(), c.release.size());
     EXPECT_EQ(Journal(calls.end() - static_cast<std::ptrdiff_t>(c.release.size()), calls.end()), c.release);
     EXPECT_EQ(moduleState.heap, nullptr);
-    EXPECT_FALSE(hosted::LockInitialised(&moduleState.lock));
+    EXPECT_FALSE(platform::hosted::LockInitialised(&moduleState.lock));
     EXPECT_EQ(moduleState.logLevel, 0);
 
     // The detach that follows the refusal.
     EXPECT_EQ(Unload(), 0);
-    EXPECT_EQ(hosted::Journal(), Journal{});
-    EXPECT_EQ(hosted::Misuse(), Journal{});
+    EXPECT_EQ(platform::hosted::Journal(), Journal{});
+    EXPECT_EQ(platform::hosted::Misuse(), Journal{});
   }
 }
 
@@ -130,15 +130,15 @@ TEST_F(LifecycleTest, DetachDestroysTheHeapUnderTheLockThenDeletesIt) {
   ASSERT_EQ(Load(), 1);
   const platform::HeapHandle heap = moduleState.heap;
   EXPECT_EQ(Unload(), 1);
-  EXPECT_EQ(hosted::Journal(), (Journal{"EnterCriticalSection", "HeapDestroy (lock held)", "LeaveCriticalSection",
+  EXPECT_EQ(platform::hosted::Journal(), (Journal{"EnterCriticalSection", "HeapDestroy (lock held)", "LeaveCriticalSection",
                                         "DeleteCriticalSection"}));
-  EXPECT_FALSE(hosted::HeapExists(heap));
+  EXPECT_FALSE(platform::hosted::HeapExists(heap));
   EXPECT_EQ(moduleState.heap, nullptr);
-  EXPECT_FALSE(hosted::LockInitialised(&moduleState.lock));
+  EXPECT_FALSE(platform::hosted::LockInitialised(&moduleState.lock));
   EXPECT_EQ(moduleState.logLevel, 4) << "the threshold outlives the detach";
 
   EXPECT_EQ(Unload(), 0) << "a second detach";
-  EXPECT_EQ(hosted::Journal(), Journal{});
+  EXPECT_EQ(platform::hosted::Journal(), Journal{});
 }
 
 TEST_F(LifecycleTest, OtherNotificationsChangeNothing) {
@@ -148,9 +148,9 @@ TEST_F(LifecycleTest, OtherNotificationsChangeNothing) {
   // Thread attach and detach, and reasons whose low 16 bits alone would read
   // as a process detach or attach.
   for (std::uint32_t reason : {2u, 3u, 0x10000u, 0x10001u}) {
-    hosted::Journal().clear();
-    EXPECT_EQ(DllMain(hosted::kThisModule, reason, nullptr), 1) << reason;
-    EXPECT_EQ(hosted::Journal(), Journal{}) << reason;
+    platform::hosted::Journal().clear();
+    EXPECT_EQ(DllMain(platform::hosted::kThisModule, reason, nullptr), 1) << reason;
+    EXPECT_EQ(platform::hosted::Journal(), Journal{}) << reason;
     EXPECT_EQ(std::memcmp(&before, &moduleState, sizeof before), 0) << reason;
   }
   EXPECT_EQ(Unload(), 1) << "still attached";
@@ -159,9 +159,9 @@ TEST_F(LifecycleTest, OtherNotificationsChangeNothing) {
 TEST_F(LifecycleTest, WithoutStringOneTheSettingsReadAsZeroAndTheLoadSucceeds) {
   SetDwordSetting(L"MaxHeapSize", 0x40000);
   SetDwordSetting(L"DebugLevel", 1);
-  hosted::Switches().failLoadString = true;
+  platform::hosted::Switches().failLoadString = true;
   ASSERT_EQ(Load(), 1);
-  const Journal& calls = hosted::Journal();
+  const Journal& calls = platform::hosted::Journal();
   EXPECT_EQ(std::find(calls.begin(), calls.end(), kOpenKey), calls.end()) << "no key to open";
   EXPECT_NE(std::find(calls.begin(), calls.end(), "HeapCreate(0x0, 0x10000, 0x0)"), calls.end());
   EXPECT_EQ(moduleState.logLevel, 0);
@@ -169,7 +169,7 @@ TEST_F(LifecycleTest, WithoutStringOneTheSettingsReadAsZeroAndTheLoadSucceeds) {
 
 TEST_F(LifecycleTest, WithoutTheKeyTheSettingsReadAsZero) {
   ASSERT_EQ(Load(), 1);  // the registry is empty
-  const Journal& calls = hosted::Journal();
+  const Journal& calls = platform::hosted::Journal();
   EXPECT_NE(std::find(calls.begin(), calls.end(), "HeapCreate(0x0, 0x10000, 0x0)"), calls.end());
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "RegCloseKey"), 0) << "nothing was opened";
   EXPECT_EQ(moduleState.logLevel, 0);
@@ -193,7 +193,7 @@ TEST_F(LifecycleTest, ModuleFileNameIsNameAndExtension) {
       {L"C:\\" + std::wstring(247, L'd') + L"\\dezariz.dll", L"dezariz."},
   };
   for (const Case& c : cases) {
-    hosted::SetModulePath(c.path);
+    platform::hosted::SetModulePath(c.path);
     ASSERT_EQ(Load(), 1);
     EXPECT_EQ(std::wstring(moduleState.moduleFileName), c.expected);
     Unload();

@@ -66,7 +66,7 @@ constexpr char kLibraryPath[] = "C:\\q.dll";
 class NoAllocation : public ::testing::Test {
  protected:
   void SetUp() override {
-    hosted::ResetRuntime();
+    platform::hosted::ResetRuntime();
     platform::hosted::ResetLoader();
     platform::hosted::AddFakeLibrary(kLibraryPath, {
         {"KTZADC_GetValueBoolean", platform::hosted::AsExport(&Boolean)},
@@ -82,12 +82,12 @@ class NoAllocation : public ::testing::Test {
 
   // Heap calls made while the module answered one request.
   int HeapCallsDuring(std::int32_t request, std::uint32_t model, std::intptr_t in, void* out) {
-    hosted::Journal().clear();
+    platform::hosted::Journal().clear();
     heapCalls = 0;
     counting = true;
     OupmFunction(request, model, in, out);
     counting = false;
-    for (const std::string& call : hosted::Journal())
+    for (const std::string& call : platform::hosted::Journal())
       if (call.rfind("Heap", 0) == 0) ++heapCalls;
     return heapCalls;
   }

@@ -5,30 +5,30 @@
 namespace dezariz::test {
 
 void SetSetting(const wchar_t* name, std::uint32_t type, const std::vector<std::uint8_t>& data) {
-  hosted::SetRegistryValue(kSettingsKey, name, type, data);
+  platform::hosted::SetRegistryValue(kSettingsKey, name, type, data);
 }
 
-void RemoveSetting(const wchar_t* name) { hosted::RemoveRegistryValue(kSettingsKey, name); }
+void RemoveSetting(const wchar_t* name) { platform::hosted::RemoveRegistryValue(kSettingsKey, name); }
 
-platform::ModuleHandle ThisModule() { return hosted::kThisModule; }
+platform::ModuleHandle ThisModule() { return platform::hosted::kThisModule; }
 std::wstring ModuleFileName() { return L"dezariz.dll"; }
 
-std::wstring LogPath() { return std::wstring(hosted::kDefaultTempPath) + L"dezariz.dll.log"; }
-std::optional<std::string> ReadLog() { return hosted::FileContent(LogPath()); }
-void WriteLog(const std::string& content) { hosted::SetFileContent(LogPath(), content); }
-void RemoveLog() { hosted::RemoveFile(LogPath()); }
+std::wstring LogPath() { return std::wstring(platform::hosted::kDefaultTempPath) + L"dezariz.dll.log"; }
+std::optional<std::string> ReadLog() { return platform::hosted::FileContent(LogPath()); }
+void WriteLog(const std::string& content) { platform::hosted::SetFileContent(LogPath(), content); }
+void RemoveLog() { platform::hosted::RemoveFile(LogPath()); }
 
-HeldLog::HeldLog() : handle_(new hosted::HeldFile(LogPath())) {}
-HeldLog::~HeldLog() { delete static_cast<hosted::HeldFile*>(handle_); }
+HeldLog::HeldLog() : handle_(new platform::hosted::HeldFile(LogPath())) {}
+HeldLog::~HeldLog() { delete static_cast<platform::hosted::HeldFile*>(handle_); }
 
-bool BlockIsAllocated(platform::HeapHandle heap, const void* block) { return hosted::IsLiveBlock(heap, block); }
+bool BlockIsAllocated(platform::HeapHandle heap, const void* block) { return platform::hosted::IsLiveBlock(heap, block); }
 
-void ResetSurroundings() { hosted::ResetRuntime(); }
+void ResetSurroundings() { platform::hosted::ResetRuntime(); }
 
 void CheckSurroundings() {
-  EXPECT_EQ(hosted::Misuse(), std::vector<std::string>{});
-  EXPECT_EQ(hosted::OpenRegistryKeys(), 0u) << "a registry key was left open";
-  EXPECT_EQ(hosted::OpenFiles(), 0u) << "a file was left open";
+  EXPECT_EQ(platform::hosted::Misuse(), std::vector<std::string>{});
+  EXPECT_EQ(platform::hosted::OpenRegistryKeys(), 0u) << "a registry key was left open";
+  EXPECT_EQ(platform::hosted::OpenFiles(), 0u) << "a file was left open";
 }
 
 }  // namespace dezariz::test

@@ -29,7 +29,7 @@ void RemoveSetting(const wchar_t* name) {
   RegCloseKey(key);
 }
 
-platform::ModuleHandle ThisModule() { return GetModuleHandleW(nullptr); }
+platform::ModuleHandle ThisModule() { return reinterpret_cast<platform::ModuleHandle>(GetModuleHandleW(nullptr)); }
 std::wstring ModuleFileName() { return DEZARIZ_TEST_PROGRAM; }
 
 std::wstring LogPath() {
