@@ -292,7 +292,7 @@ class AutoConfigurationTest : public CollectorTest {
     request.size = size;
     request.libraryPath = path;
     request.hostContext = context;
-    return Call(1003, model, &request, record->result());
+    return Call(OUPM_REQ_AUTO_CONFIGURE, model, &request, record->result());
   }
 };
 
@@ -305,7 +305,7 @@ TEST_F(AutoConfigurationTest, CommunityNameAndVersionFollowEitherSource) {
   int context = 0;
 
   Record fromLibrary;
-  Run(8742, kPath.c_str(), &context, &fromLibrary);
+  Run(k7720DN, kPath.c_str(), &context, &fromLibrary);
   EXPECT_EQ(fromLibrary.result()->pairCount, 3);  // duplex, tray, disk: no memory answer
   EXPECT_STREQ(fromLibrary.result()->communityName, "public");
   EXPECT_EQ(fromLibrary.result()->snmpVersion, 3);
@@ -319,7 +319,7 @@ TEST_F(AutoConfigurationTest, CommunityNameAndVersionFollowEitherSource) {
   printer.Set<std::uint32_t>("LM_InputTray", 3);
   Record fromPrinter(&printer);
   fake.asked.clear();
-  Run(8741, kPath.c_str(), &context, &fromPrinter);
+  Run(k7720N, kPath.c_str(), &context, &fromPrinter);
   EXPECT_EQ(fromPrinter.result()->pairCount, 1);
   EXPECT_EQ(fake.asked, (std::vector<std::string>{"_KTZADC_CommunityName", "_KTZADC_SNMPVersion"}));
   EXPECT_EQ(Loader().loads, 9);
@@ -335,7 +335,7 @@ TEST_F(AutoConfigurationTest, FailedAnswersClearTheSnmpFields) {
   fake.Fail("_KTZADC_CommunityName", 4);
   fake.Fail("_KTZADC_SNMPVersion", 5);
   Record r;
-  Run(8742, kPath.c_str(), nullptr, &r);
+  Run(k7720DN, kPath.c_str(), nullptr, &r);
   EXPECT_EQ(r.result()->pairCount, 0);
   EXPECT_EQ(r.result()->communityName[0], '\0');
   EXPECT_EQ(r.result()->snmpVersion, 0);
@@ -349,7 +349,7 @@ TEST_F(AutoConfigurationTest, LongCommunityNameIsCutToItsField) {
   FakeLibrary().Text("_KTZADC_CommunityName", std::string(80, 'c'));
   FakeLibrary().Number("_KTZADC_SNMPVersion", 1);
   Record r;
-  Run(8742, kPath.c_str(), nullptr, &r);
+  Run(k7720DN, kPath.c_str(), nullptr, &r);
   EXPECT_EQ(std::string(r.result()->communityName), std::string(33, 'c'));
   EXPECT_EQ(r.result()->snmpVersion, 1);
   EXPECT_EQ(r.Changed(96, 104), std::vector<std::size_t>{}) << "the printer handle is the host's";
@@ -365,11 +365,11 @@ TEST_F(AutoConfigurationTest, RefusedRequestsWriteOnlyThePairCount) {
   };
   const Case cases[] = {
       {"model without a row", 1234, kPath, false, 32},
-      {"size 31", 8742, kPath, false, 31},
-      {"size 33", 8742, kPath, false, 33},
-      {"null path", 8742, "", true, 32},
-      {"260 characters", 8742, "C:\\" + std::string(257, 'p'), false, 32},
-      {"300 characters", 8742, "C:\\" + std::string(297, 'p'), false, 32},
+      {"size 31", k7720DN, kPath, false, 31},
+      {"size 33", k7720DN, kPath, false, 33},
+      {"null path", k7720DN, "", true, 32},
+      {"260 characters", k7720DN, "C:\\" + std::string(257, 'p'), false, 32},
+      {"300 characters", k7720DN, "C:\\" + std::string(297, 'p'), false, 32},
   };
   for (const Case& c : cases) {
     Record r;
@@ -383,12 +383,12 @@ TEST_F(AutoConfigurationTest, RefusedRequestsWriteOnlyThePairCount) {
 
   // Then a path that fits is latched, and other paths are refused.
   Record latched;
-  Run(8742, kPath.c_str(), nullptr, &latched);
+  Run(k7720DN, kPath.c_str(), nullptr, &latched);
   EXPECT_EQ(latched.result()->pairCount, 0);  // the fake has no address answer
   EXPECT_GT(Loader().loads, 0);
   const int loads = Loader().loads;
   Record other;
-  Run(8742, "C:\\DRIVERS\\VELTRA\\QDPSCSSX.DLL", nullptr, &other);
+  Run(k7720DN, "C:\\DRIVERS\\VELTRA\\QDPSCSSX.DLL", nullptr, &other);
   EXPECT_EQ(other.Changed(4, sizeof(AutoConfigResult)), std::vector<std::size_t>{});
   EXPECT_EQ(Loader().loads, loads);
 }

@@ -16,6 +16,7 @@
 #include "platform/hosted/runtime_stand_ins.h"
 #include "platform/hosted/spooler_fakes.h"
 #include "platform/hosted/stand_in_scope.h"
+#include "tests/support/module_under_test.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST_F(NoAllocation, EveryRequestCode) {
   const std::uint32_t capacity = 3072;
   std::vector<std::int32_t> codes = {0,   1,   2,   3,   4,    5,    7,    102,  103,  105,  108, 109,
                                      400, 450, 600, 601, 605,  1001, 1002, 1004, 1005, 1006, 1007, 1008, -1};
-  for (std::uint32_t model : {8741u, 8742u, 1u}) {
+  for (std::uint32_t model : {k7720N, k7720DN, 1u}) {
     for (std::int32_t code : codes) {
       alignas(8) char out[3072] = {};
       std::intptr_t in = 0;
@@ -125,7 +126,7 @@ TEST_F(NoAllocation, AutoConfigurationFromBothSources) {
     AutoConfigResult result = {};
     result.pairs = pairs;
     result.printerHandle = printer;
-    EXPECT_EQ(HeapCallsDuring(1003, 8742, reinterpret_cast<std::intptr_t>(&request), &result), 0)
+    EXPECT_EQ(HeapCallsDuring(1003, k7720DN, reinterpret_cast<std::intptr_t>(&request), &result), 0)
         << (printer ? "spooler source" : "option library source");
     EXPECT_EQ(result.pairCount, 4) << "the request must have run its whole course";
     EXPECT_GT(platform::hosted::Loader().loads, 0);

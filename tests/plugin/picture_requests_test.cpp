@@ -14,7 +14,7 @@ namespace dezariz::test {
 namespace {
 
 // Neither request looks at the model.
-const std::uint32_t kModels[] = {8741, 8742, 0, 1234, 0xFFFF, 0xABCD0000u | 8742};
+const std::uint32_t kModels[] = {k7720N, k7720DN, 0, 1234, 0xFFFF, 0xABCD0000u | k7720DN};
 
 const char kFeatureList[] = "KTPaperTrayConfiguration\0";  // 26 bytes with the closing NUL
 constexpr std::size_t kFeatureListLength = sizeof kFeatureList;
@@ -28,7 +28,7 @@ TEST(PictureFeatureList, CopiedWholeWhenItFitsElseNothing) {
     for (const auto& c : cases) {
       SCOPED_TRACE(::testing::Message() << "model " << model << ", capacity " << c.capacity);
       CanaryBuffer<64> out;
-      const std::intptr_t result = Call(1006, model, &c.capacity, out.data());
+      const std::intptr_t result = Call(OUPM_REQ_PICTURE_FEATURES, model, &c.capacity, out.data());
       if (c.copied) {
         EXPECT_EQ(result, reinterpret_cast<std::intptr_t>(out.data()) + 25);  // the closing NUL
         EXPECT_TRUE(out.WroteExactly(kFeatureListLength));
@@ -44,10 +44,10 @@ TEST(PictureFeatureList, CopiedWholeWhenItFitsElseNothing) {
   const std::uint32_t capacity = 26;
   std::memcpy(unaligned + 1, &capacity, sizeof capacity);
   CanaryBuffer<64> out;
-  EXPECT_NE(Call(1006, 8742, unaligned + 1, out.data()), 0);
+  EXPECT_NE(Call(OUPM_REQ_PICTURE_FEATURES, k7720DN, unaligned + 1, out.data()), 0);
   EXPECT_TRUE(out.WroteExactly(kFeatureListLength));
 
-  EXPECT_EQ(Call(1006, 8742, &capacity, nullptr), 0);  // no buffer, nothing copied
+  EXPECT_EQ(Call(OUPM_REQ_PICTURE_FEATURES, k7720DN, &capacity, nullptr), 0);  // no buffer, nothing copied
 }
 
 // The settings list with the given strings, longer than the lists hold when
@@ -65,7 +65,7 @@ constexpr const char* kKeyword = "KTPaperTrayConfiguration";
 
 std::uint32_t SelectPicture(const char* settings, std::uint32_t model) {
   CanaryBuffer<8> out;
-  const std::intptr_t result = Call(1007, model, settings, out.data());
+  const std::intptr_t result = Call(OUPM_REQ_PICTURE_ID, model, settings, out.data());
   EXPECT_TRUE(out.WroteExactly(4));
   const auto stored = out.As<std::uint32_t>();
   EXPECT_EQ(result, static_cast<std::intptr_t>(stored)) << "return value and out differ";

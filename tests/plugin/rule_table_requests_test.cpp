@@ -47,9 +47,9 @@ TEST(RuleTables, BothModelsShareTablesReadRowByRow) {
   } tables[] = {{1004, kTableA, std::size(kTableA)}, {1005, kTableB, std::size(kTableB)}};
   for (const auto& t : tables) {
     SCOPED_TRACE(t.request);
-    const unsigned char* table = TableAddress(t.request, 8741);
+    const unsigned char* table = TableAddress(t.request, k7720N);
     ASSERT_NE(table, nullptr);
-    for (std::uint32_t model : {8742u, 0x10000u | 8741, 0xFFFF0000u | 8742})
+    for (std::uint32_t model : {k7720DN, 0x10000u | k7720N, 0xFFFF0000u | k7720DN})
       EXPECT_EQ(TableAddress(t.request, model), table) << "model " << model;
 
     const unsigned char* row = table;
@@ -67,7 +67,7 @@ TEST(RuleTables, BothModelsShareTablesReadRowByRow) {
     EXPECT_EQ(std::memcmp(row, zeros, sizeof zeros), 0) << "the end row is not all zero";
   }
   // The two requests hand out different tables.
-  EXPECT_NE(TableAddress(1004, 8742), TableAddress(1005, 8742));
+  EXPECT_NE(TableAddress(1004, k7720DN), TableAddress(1005, k7720DN));
 }
 
 TEST(RuleTables, NullForAnUnknownModel) {
