@@ -3,35 +3,24 @@
 #include "autoconfig/host_records.h"
 #include "autoconfig/option_collector.h"
 #include "autoconfig/option_library_binding.h"
-#include "src/common/model_catalogue.h"
 
 namespace dezariz {
-namespace {
 
-const OptionSource* FindOptionSource(ModelId model) {
-  const OptionSource& source = FindModel(model).optionSource;
-  return source.libraryFileName != nullptr ? &source : nullptr;
-}
-
-}  // namespace
-
-void QueryOptionSourceInterface(ModelId model, OutValue<std::uint32_t> out) {
-  const OptionSource* source = FindOptionSource(model);
+void QueryOptionSourceInterface(const OptionSource* source, OutValue<std::uint32_t> out) {
   out.Store(source != nullptr ? source->interfaceValue : 0);
 }
 
-void QueryOptionLibraryInfo(ModelId model, void* record) {
+void QueryOptionLibraryInfo(const OptionSource* source, void* record) {
   const OptionLibraryInfoView info(record);
   if (info.Size() != sizeof(OptionLibraryInfo)) return;
-  const OptionSource* source = FindOptionSource(model);
   if (source == nullptr) return;
   info.SetTexts(source->libraryFileName, source->objectId, source->extraText);
 }
 
-void RunAutoConfiguration(ModelId model, const void* request, void* result) {
+void RunAutoConfiguration(const OptionSource* source, const void* request, void* result) {
   const AutoConfigRequestView in(request);
   const AutoConfigResultView out(result);
-  const bool accepted = FindOptionSource(model) != nullptr && in.Size() == sizeof(AutoConfigRequest) &&
+  const bool accepted = source != nullptr && in.Size() == sizeof(AutoConfigRequest) &&
                         LatchOptionLibraryPath(in.LibraryPath());
   if (!accepted) {
     out.ClearPairs();  // a refusal reports no pairs

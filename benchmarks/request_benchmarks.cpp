@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "dezariz/oupm.h"
+#include "plugin/model_catalogue.h"
 #include "plugin/model_queries.h"
 #include "plugin/picture_selection.h"
-#include "src/common/model_catalogue.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "host/command.h"
 #include "host/host_requests.h"
 #include "host/multi_sz.h"
-#include "src/common/rule_tables.h"
+#include "plugin/rule_tables.h"
 
 namespace host {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "autoconfig/auto_config_requests.h"
 #include "dezariz/oupm.h"
+#include "plugin/model_catalogue.h"
 #include "plugin/model_queries.h"
 #include "plugin/picture_selection.h"
-#include "src/common/model_catalogue.h"
 #include "src/common/request_types.h"
 
 namespace dezariz {
@@ -27,6 +27,13 @@ struct Route {
 template <typename T>
 const T* InPointer(std::intptr_t in) {
   return reinterpret_cast<const T*>(in);
+}
+
+// The auto-configuration requests see the model's option source, not the
+// catalogue: null for a model without one.
+constexpr const OptionSource* OptionSourceOf(ModelId model) {
+  const OptionSource& source = FindModel(model).optionSource;
+  return source.libraryFileName != nullptr ? &source : nullptr;
 }
 
 // The picture requests (1006, 1007) ignore the model; the other rows return 0.
@@ -90,7 +97,7 @@ inline constexpr Route kRoutes[] = {
        return 0;
      }},
     {OUPM_REQ_OPTION_SOURCE_INTERFACE, [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
-       QueryOptionSourceInterface(m, OutValue<std::uint32_t>(out));
+       QueryOptionSourceInterface(OptionSourceOf(m), OutValue<std::uint32_t>(out));
        return 0;
      }},
     {OUPM_REQ_FEATURE_MASK, [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
@@ -98,11 +105,11 @@ inline constexpr Route kRoutes[] = {
        return 0;
      }},
     {OUPM_REQ_OPTION_LIBRARY_INFO, [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
-       QueryOptionLibraryInfo(m, out);
+       QueryOptionLibraryInfo(OptionSourceOf(m), out);
        return 0;
      }},
     {OUPM_REQ_AUTO_CONFIGURE, [](ModelId m, std::intptr_t in, void* out) -> std::intptr_t {
-       RunAutoConfiguration(m, InPointer<void>(in), out);
+       RunAutoConfiguration(OptionSourceOf(m), InPointer<void>(in), out);
        return 0;
      }},
     {OUPM_REQ_RULE_TABLE_A, [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {

@@ -3,7 +3,7 @@
 
 #include "plugin/model_queries.h"
 
-#include "src/common/model_catalogue.h"
+#include "plugin/model_catalogue.h"
 
 namespace dezariz {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "src/common/model_catalogue.h"
+#include "plugin/model_catalogue.h"
 #include "src/common/request_types.h"
 
 namespace dezariz {

@@ -7,8 +7,9 @@
 #include <iterator>
 
 #include "dezariz/oupm.h"
+#include "plugin/rule_tables.h"
+#include "src/common/option_source.h"
 #include "src/common/request_types.h"
-#include "src/common/rule_tables.h"
 
 namespace dezariz {
 
@@ -28,15 +29,6 @@ struct FeatureNameEntry {
   std::uint32_t value;
 };
 
-// Where the host finds the installed options (requests 605, 1002 and 1003). A
-// row without a library file name has no option source.
-struct OptionSource {
-  std::uint16_t interfaceValue;
-  const char* libraryFileName;
-  const char* objectId;  // the model's identification object, dotted decimal
-  const char* extraText;
-};
-
 struct ModelEntry {
   const char* name;
   ModelId id;
@@ -51,7 +43,7 @@ struct ModelEntry {
   const FeatureNameEntry* featureNames;
   const TextFieldRule* ruleTableA;
   const TextFieldRule* ruleTableB;
-  OptionSource optionSource;
+  OptionSource optionSource;  // none when its library file name is null
 };
 
 inline constexpr ModelId kVeltra7720N = OUPM_MODEL_VELTRA_7720N;
