@@ -329,6 +329,50 @@ TEST_F(AutoConfigurationTest, CommunityNameAndVersionFollowEitherSource) {
   EXPECT_TRUE(fromPrinter.GuardsIntact());
 }
 
+// The host promises no alignment: request, result and pair array at odd
+// addresses get the same answers, read and written byte by byte.
+TEST_F(AutoConfigurationTest, RecordsAtOddAddresses) {
+  FakeOptionLibrary& fake = FakeLibrary();
+  fake.Text("_KTZADC_NetworkAddress", "192.0.2.17");
+  fake.Number("DuplexModule", 1), fake.Number("NumberOfInputTray", 3), fake.Number("MemorySizeInMByte", 512);
+  fake.Number("HardDisk", 1);
+  fake.Text("_KTZADC_CommunityName", "public");
+  fake.Number("_KTZADC_SNMPVersion", 2);
+
+  alignas(16) std::uint8_t in[1 + sizeof(AutoConfigRequest)];
+  alignas(16) std::uint8_t out[3 + sizeof(AutoConfigResult)];
+  alignas(16) std::uint8_t pairs[5 + 4 * sizeof(OptionPair)];
+  std::memset(out, kHostByte, sizeof out);
+  std::memset(pairs, 0, sizeof pairs);
+  AutoConfigRequest request = {};
+  request.size = sizeof request;
+  request.libraryPath = kPath.c_str();
+  std::memcpy(in + 1, &request, sizeof request);
+  std::uint8_t* const result = out + 3;
+  std::uint8_t* const room = pairs + 5;
+  void* const printer = nullptr;
+  std::memcpy(result + offsetof(AutoConfigResult, pairs), &room, sizeof room);
+  std::memcpy(result + offsetof(AutoConfigResult, printerHandle), &printer, sizeof printer);
+
+  Call(OUPM_REQ_AUTO_CONFIGURE, k7720DN, in + 1, result);
+
+  AutoConfigResult read;
+  std::memcpy(&read, result, sizeof read);
+  OptionPair collected[4];
+  std::memcpy(collected, room, sizeof collected);
+  ASSERT_EQ(read.pairCount, 4);
+  const Pairs expected = {{"QDDuplexOption", "True"}, {"QDPaperTrayConfiguration", "1TrayModule"},
+                          {"InstalledMemory", "512Meg"}, {"QDHardDisk", "True"}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(collected[i].keyword, expected[i].first) << i;
+    EXPECT_EQ(collected[i].option, expected[i].second) << i;
+  }
+  EXPECT_STREQ(read.networkAddress, "192.0.2.17");
+  EXPECT_STREQ(read.communityName, "public");
+  EXPECT_EQ(read.snmpVersion, 2);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(out[i], kHostByte) << "byte " << i << " before the record";
+}
+
 TEST_F(AutoConfigurationTest, FailedAnswersClearTheSnmpFields) {
   FakeOptionLibrary& fake = FakeLibrary();
   fake.Fail("_KTZADC_NetworkAddress", 4);
