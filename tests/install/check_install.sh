@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Installs the win64 build into a scratch folder and checks the folder an
+# integrator ships: exactly the module, its debug file, the header and the
+# docs; the module without debug sections and with a debug link that names
+# its debug file; the header compiling on its own in C and C++ with four
+# compilers; the README's example host built against the installed header
+# and run under Wine beside the installed module.
+# Usage: check_install.sh CMAKE BUILD_DIR SOURCE_DIR BUILT_DLL WINE_EXEC
+set -u
+cmake=$1 build=$2 source=$3 built_dll=$4 wine_exec=$5
+objdump=x86_64-w64-mingw32-objdump
+objcopy=x86_64-w64-mingw32-objcopy
+for tool in $objdump $objcopy gcc g++ x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix python3; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (bash tools/ensure-deps installs it)"; exit 1; }
+done
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/dezariz-install-check.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+fail=0
+bad() { echo "FAIL: $*"; fail=1; }
+
+prefix=$scratch/prefix
+"$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 \
+  || { cat "$scratch/install.log"; echo "FAIL: cmake --install failed"; exit 1; }
+
+# Exactly these files: no stand-in option library, test program or import library.
+expected='./bin/dezariz.dll
+./bin/dezariz.dll.debug
+./include/dezariz/oupm.h
+./share/doc/dezariz/LICENSE
+./share/doc/dezariz/README.md'
+actual=$(cd "$prefix" && find . -type f -o -type l | LC_ALL=C sort)
+[ "$actual" = "$expected" ] || bad "installed files are:"$'\n'"$actual"$'\n'"expected:"$'\n'"$expected"
+
+dll=$prefix/bin/dezariz.dll
+# The split is made at build time, so the tests have run against this very file.
+cmp -s "$dll" "$built_dll" || bad "the installed module differs from the built one ($built_dll)"
+for pair in "include/dezariz/oupm.h:include/dezariz/oupm.h" "share/doc/dezariz/README.md:README.md" \
+            "share/doc/dezariz/LICENSE:LICENSE"; do
+  cmp -s "$prefix/${pair%%:*}" "$source/${pair#*:}" || bad "${pair%%:*} is not a copy of ${pair#*:}"
+done
+
+sections() { $objdump -h "$1" | awk '$1 ~ /^[0-9]+$/ {print $2}'; }
+module_sections=$(sections "$dll")
+debug_in_module=$(grep '^\.debug_' <<<"$module_sections" | tr '\n' ' ')
+[ -z "$debug_in_module" ] || bad "the installed module still has debug sections: $debug_in_module"
+grep -qx '\.gnu_debuglink' <<<"$module_sections" || bad "the installed module has no .gnu_debuglink section"
+sections "$dll.debug" | grep -qx '\.debug_info' || bad "dezariz.dll.debug holds no .debug_info"
+
+# The link holds the debug file's base name, padded to 4 bytes, then its CRC-32:
+# a debugger takes the file only when both match.
+$objcopy --dump-section .gnu_debuglink="$scratch/link" "$dll" "$scratch/copy.dll" 2>"$scratch/objcopy.log"
+if [ -s "$scratch/link" ]; then
+  python3 - "$scratch/link" "$dll.debug" <<'PY' || fail=1
+import sys, zlib
+link = open(sys.argv[1], "rb").read()
+name = link[:link.index(b"\0")]
+crc = int.from_bytes(link[(len(name) + 4) & ~3:][:4], "little")
+actual = zlib.crc32(open(sys.argv[2], "rb").read())
+if name != b"dezariz.dll.debug" or crc != actual:
+    print(f"FAIL: the debug link names {name!r} with CRC {crc:08x}; dezariz.dll.debug has CRC {actual:08x}")
+    sys.exit(1)
+PY
+else
+  bad "cannot read the debug link $(cat "$scratch/objcopy.log")"
+fi
+
+# The header on its own (twice, for its guard), as C99 and C++17, natively and for Windows.
+printf '#include <dezariz/oupm.h>\n#include <dezariz/oupm.h>\n' >"$scratch/alone.c"
+cp "$scratch/alone.c" "$scratch/alone.cpp"
+for compiler in "gcc -std=c99" "g++ -std=c++17" \
+                "x86_64-w64-mingw32-gcc-posix -std=c99" "x86_64-w64-mingw32-g++-posix -std=c++17"; do
+  case $compiler in *g++*) unit=$scratch/alone.cpp ;; *) unit=$scratch/alone.c ;; esac
+  # shellcheck disable=SC2086
+  errors=$($compiler -Wall -Wextra -Wpedantic -Werror -fsyntax-only -I"$prefix/include" "$unit" 2>&1) \
+    || bad "the header does not compile alone with $compiler -Wall -Wextra -Wpedantic -Werror: $errors"
+done
+
+# The README's example host, as printed there, against the installed header and module.
+awk '/^## Install/ {section = 1} section && /^```c$/ {code = 1; next} code && /^```$/ {exit} code' \
+  "$source/README.md" >"$scratch/example.c"
+if [ ! -s "$scratch/example.c" ]; then
+  bad "the README has no C example in its install section"
+elif ! errors=$(x86_64-w64-mingw32-gcc-posix -std=c99 -Wall -Wextra -Wpedantic -Werror -I"$prefix/include" \
+                  "$scratch/example.c" -o "$prefix/bin/example.exe" 2>&1); then
+  bad "the README's example does not compile: $errors"
+else
+  out=$("$wine_exec" "$prefix/bin/example.exe" 2>&1 | tr -d '\r')
+  want='model 8742: option library qdpscssx.dll, object 1.3.6.1.4.1.32473.8.62.1.19.4.28'
+  [ "$out" = "$want" ] || bad "the README's example printed '$out', expected '$want'"
+  rm -f "$prefix/bin/example.exe"
+fi
+
+# The tools component, on top: the host beside the installed module answers
+# as the built host does beside the built module.
+"$cmake" --install "$build" --prefix "$prefix" --component tools >"$scratch/install-tools.log" 2>&1 \
+  || { cat "$scratch/install-tools.log"; bad "cmake --install --component tools failed"; }
+for file in bin/dezariz-host.exe share/dezariz/option-library-standin/qdpscssx.dll \
+            share/dezariz/option-library-standin/samples/with-tray-module.txt; do
+  [ -f "$prefix/$file" ] || bad "the tools component did not install $file"
+done
+if [ -f "$prefix/bin/dezariz-host.exe" ]; then
+  installed=$("$wine_exec" "$prefix/bin/dezariz-host.exe" models --json 2>&1)
+  reference=$("$wine_exec" "$(dirname "$built_dll")/dezariz-host.exe" models --json 2>&1)
+  [ -n "$installed" ] && [ "$installed" = "$reference" ] \
+    || bad "the installed host and module answer 'models' differently:"$'\n'"$installed"$'\n'"built:"$'\n'"$reference"
+fi
+
+[ $fail -eq 0 ] && echo "ok: the install holds the stripped module with its debug link, the header (C99, C++17, 4 compilers), the docs; the README's example answers under Wine"
+exit $fail
