@@ -1,61 +1,88 @@
-// The host's auto-configuration records. The host allocates them and the module
-// reads and writes them in place, so every offset is fixed.
+// The host's auto-configuration records, laid out by the public header, and
+// the views through which the module reads and writes them in place.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "dezariz/oupm.h"
+#include "src/common/request_types.h"
+
 namespace dezariz {
 
-struct OptionLibraryInfo {  // request 1002
-  std::uint32_t size;       // must be 40
-  std::uint32_t untouched1;
-  const char* libraryFileName;
-  const char* objectId;
-  const char* extraText;
-  std::uint64_t untouched2;
-};
-static_assert(sizeof(OptionLibraryInfo) == 40);
-static_assert(offsetof(OptionLibraryInfo, libraryFileName) == 8);
-static_assert(offsetof(OptionLibraryInfo, objectId) == 16);
-static_assert(offsetof(OptionLibraryInfo, extraText) == 24);
+using OptionLibraryInfo = OupmOptionLibraryInfo;  // request 1002
+using AutoConfigRequest = OupmAutoConfigRequest;  // request 1003, in
+using AutoConfigResult = OupmAutoConfigResult;    // request 1003, out; the host may make it longer
+using OptionPair = OupmOptionPair;
 
-struct AutoConfigRequest {  // request 1003, in
-  std::uint32_t size;       // must be 32
-  std::uint32_t notRead1;
-  const char* libraryPath;
-  void* hostContext;  // passed through to the option library, never interpreted
-  std::uint64_t notRead2;
-};
-static_assert(sizeof(AutoConfigRequest) == 32);
-static_assert(offsetof(AutoConfigRequest, libraryPath) == 8);
-static_assert(offsetof(AutoConfigRequest, hostContext) == 16);
+inline constexpr std::size_t kNetworkAddressSize = OUPM_NETWORK_ADDRESS_SIZE;
+inline constexpr std::size_t kCommunityNameSize = OUPM_COMMUNITY_NAME_SIZE;
 
-struct OptionPair {
-  const char* keyword;
-  const char* option;
-};
-static_assert(sizeof(OptionPair) == 16);
-static_assert(offsetof(OptionPair, option) == 8);
+// Request 1002's record: its size is read, its three texts written.
+class OptionLibraryInfoView {
+ public:
+  explicit OptionLibraryInfoView(void* record) : record_(record) {}
+  std::uint32_t Size() const {
+    return LoadField<std::uint32_t>(record_, offsetof(OptionLibraryInfo, size));
+  }
+  void SetTexts(const char* libraryFileName, const char* objectId, const char* extraText) const {
+    StoreField(record_, offsetof(OptionLibraryInfo, libraryFileName), libraryFileName);
+    StoreField(record_, offsetof(OptionLibraryInfo, objectId), objectId);
+    StoreField(record_, offsetof(OptionLibraryInfo, extraText), extraText);
+  }
 
-inline constexpr std::size_t kNetworkAddressSize = 42;
-inline constexpr std::size_t kCommunityNameSize = 34;
-
-struct AutoConfigResult {  // request 1003, out; the host may make it longer
-  std::int32_t pairCount;
-  std::uint32_t untouched;
-  OptionPair* pairs;  // room for four, never null
-  char networkAddress[kNetworkAddressSize];
-  char communityName[kCommunityNameSize];
-  std::int32_t snmpVersion;
-  void* printerHandle;  // null: ask the option library instead of the spooler
+ private:
+  void* record_;
 };
-static_assert(offsetof(AutoConfigResult, pairCount) == 0);
-static_assert(offsetof(AutoConfigResult, pairs) == 8);
-static_assert(offsetof(AutoConfigResult, networkAddress) == 16);
-static_assert(offsetof(AutoConfigResult, communityName) == 58);
-static_assert(offsetof(AutoConfigResult, snmpVersion) == 92);
-static_assert(offsetof(AutoConfigResult, printerHandle) == 96);
-static_assert(sizeof(AutoConfigResult) == 104);
+
+// Request 1003's in: read only.
+class AutoConfigRequestView {
+ public:
+  explicit AutoConfigRequestView(const void* record) : record_(record) {}
+  std::uint32_t Size() const {
+    return LoadField<std::uint32_t>(record_, offsetof(AutoConfigRequest, size));
+  }
+  const char* LibraryPath() const {
+    return LoadField<const char*>(record_, offsetof(AutoConfigRequest, libraryPath));
+  }
+  void* HostContext() const { return LoadField<void*>(record_, offsetof(AutoConfigRequest, hostContext)); }
+
+ private:
+  const void* record_;
+};
+
+// Request 1003's out. The text fields are byte arrays, so handing out their
+// address promises no more alignment than the host gave.
+class AutoConfigResultView {
+ public:
+  explicit AutoConfigResultView(void* record) : record_(static_cast<unsigned char*>(record)) {}
+
+  void ClearPairs() const { StoreField<std::int32_t>(record_, offsetof(AutoConfigResult, pairCount), 0); }
+  std::int32_t PairCount() const {
+    return LoadField<std::int32_t>(record_, offsetof(AutoConfigResult, pairCount));
+  }
+  // Stores the pair at pairs[pairCount]. The host's array holds four and a
+  // collection appends at most four.
+  void AppendPair(const char* keyword, const char* option) const {
+    const std::int32_t count = PairCount();
+    auto* pairs = LoadField<unsigned char*>(record_, offsetof(AutoConfigResult, pairs));
+    const OptionPair pair{keyword, option};
+    std::memcpy(pairs + static_cast<std::size_t>(count) * sizeof pair, &pair, sizeof pair);
+    StoreField<std::int32_t>(record_, offsetof(AutoConfigResult, pairCount), count + 1);
+  }
+  char* NetworkAddress() const {
+    return reinterpret_cast<char*>(record_ + offsetof(AutoConfigResult, networkAddress));
+  }
+  char* CommunityName() const {
+    return reinterpret_cast<char*>(record_ + offsetof(AutoConfigResult, communityName));
+  }
+  void SetSnmpVersion(std::int32_t version) const {
+    StoreField(record_, offsetof(AutoConfigResult, snmpVersion), version);
+  }
+  void* PrinterHandle() const { return LoadField<void*>(record_, offsetof(AutoConfigResult, printerHandle)); }
+
+ private:
+  unsigned char* record_;
+};
 
 }  // namespace dezariz

@@ -24,6 +24,11 @@ constexpr std::uint32_t kTraysWithModule = 3;
 // up in hold 42 and 34 bytes.
 constexpr std::size_t kLibraryTextScratchSize = 1024;
 
+void Append(AutoConfigResultView result, const char* keyword, const char* option) {
+  if (keyword == nullptr || option == nullptr) return;
+  result.AppendPair(keyword, option);
+}
+
 const char* TrayOption(bool fitted) { return fitted ? kTrayModule : kNoTrayModule; }
 const char* YesNo(bool yes) { return yes ? kTrue : kFalse; }
 
@@ -48,20 +53,20 @@ bool ReadPrinterNumber(platform::PrinterHandle printer, const char* valueName, P
   return result == 0 && needed == N;
 }
 
-bool CollectFromSpooler(AutoConfigResult* result) {
-  platform::PrinterHandle printer = result->printerHandle;
+bool CollectFromSpooler(AutoConfigResultView result) {
+  platform::PrinterHandle printer = result.PrinterHandle();
 
   PrinterNumber<4> trays;
   if (!ReadPrinterNumber(printer, "LM_InputTray", &trays)) return false;
-  AppendOptionPair(result, kTrayKeyword, TrayOption(trays.Value() == kTraysWithModule));
+  Append(result, kTrayKeyword, TrayOption(trays.Value() == kTraysWithModule));
 
   PrinterNumber<2> duplex;
   if (!ReadPrinterNumber(printer, "LM_DuplexModule", &duplex)) return false;
-  AppendOptionPair(result, kDuplexKeyword, YesNo(duplex.Value() != 0));
+  Append(result, kDuplexKeyword, YesNo(duplex.Value() != 0));
 
   PrinterNumber<4> memory;
   if (!ReadPrinterNumber(printer, "LM_MemorySizeInMByte", &memory)) return false;
-  AppendOptionPair(result, kMemoryKeyword, MemoryOptionName(static_cast<std::int32_t>(memory.Value())));
+  Append(result, kMemoryKeyword, MemoryOptionName(static_cast<std::int32_t>(memory.Value())));
 
   PrinterNumber<2> disk;
   if (!ReadPrinterNumber(printer, "LM_HardDisk", &disk)) return false;
@@ -70,26 +75,25 @@ bool CollectFromSpooler(AutoConfigResult* result) {
     // missing or too large RAM disk value leaves it zero.
     ReadPrinterNumber(printer, "LM_RamDisk", &disk);
   }
-  AppendOptionPair(result, kHardDiskKeyword, YesNo(disk.Value() != 0));
+  Append(result, kHardDiskKeyword, YesNo(disk.Value() != 0));
   return true;
 }
 
-bool CollectFromLibrary(void* hostContext, AutoConfigResult* result) {
-  if (QueryOptionText(hostContext, "_KTZADC_NetworkAddress", result->networkAddress,
-                      sizeof result->networkAddress) != 0)
+bool CollectFromLibrary(void* hostContext, AutoConfigResultView result) {
+  if (QueryOptionText(hostContext, "_KTZADC_NetworkAddress", result.NetworkAddress(), kNetworkAddressSize) != 0)
     return false;
 
   std::uint16_t duplex = 0;
   const bool duplexRead = QueryOptionBoolean(hostContext, "DuplexModule", 0, &duplex) == 0;
-  AppendOptionPair(result, kDuplexKeyword, YesNo(duplexRead && duplex != 0));
+  Append(result, kDuplexKeyword, YesNo(duplexRead && duplex != 0));
 
   std::int32_t trays = 0;
   const bool traysRead = QueryOptionInteger(hostContext, "NumberOfInputTray", 0, &trays) == 0;
-  AppendOptionPair(result, kTrayKeyword, TrayOption(traysRead && trays == static_cast<std::int32_t>(kTraysWithModule)));
+  Append(result, kTrayKeyword, TrayOption(traysRead && trays == static_cast<std::int32_t>(kTraysWithModule)));
 
   std::int32_t memory = 0;
   if (QueryOptionInteger(hostContext, "MemorySizeInMByte", 0, &memory) == 0)
-    AppendOptionPair(result, kMemoryKeyword, MemoryOptionName(memory));
+    Append(result, kMemoryKeyword, MemoryOptionName(memory));
 
   std::uint16_t disk = 0;
   bool diskFitted = QueryOptionBoolean(hostContext, "HardDisk", 0, &disk) == 0 && disk != 0;
@@ -97,17 +101,15 @@ bool CollectFromLibrary(void* hostContext, AutoConfigResult* result) {
     std::uint16_t ramDisk = 0;
     diskFitted = QueryOptionBoolean(hostContext, "RamDisk", 0, &ramDisk) == 0 && ramDisk != 0;
   }
-  AppendOptionPair(result, kHardDiskKeyword, YesNo(diskFitted));
+  Append(result, kHardDiskKeyword, YesNo(diskFitted));
 
-  return result->pairCount != 0;
+  return result.PairCount() != 0;
 }
 
 }  // namespace
 
-void AppendOptionPair(AutoConfigResult* result, const char* keyword, const char* option) {
-  if (keyword == nullptr || option == nullptr) return;
-  result->pairs[result->pairCount] = OptionPair{keyword, option};
-  ++result->pairCount;
+void AppendOptionPair(void* result, const char* keyword, const char* option) {
+  Append(AutoConfigResultView(result), keyword, option);
 }
 
 const char* MemoryOptionName(std::int32_t megabytes) {
@@ -129,9 +131,10 @@ std::int32_t QueryOptionText(void* hostContext, const char* valueName, char* fie
   return 0;
 }
 
-bool CollectInstalledOptions(void* hostContext, AutoConfigResult* result) {
-  result->pairCount = 0;
-  if (result->printerHandle != nullptr) return CollectFromSpooler(result);
+bool CollectInstalledOptions(void* hostContext, void* record) {
+  const AutoConfigResultView result(record);
+  result.ClearPairs();
+  if (result.PrinterHandle() != nullptr) return CollectFromSpooler(result);
   return CollectFromLibrary(hostContext, result);
 }
 

@@ -10,14 +10,13 @@
 
 namespace dezariz {
 
-// Fills `result` for one model. True when the collection succeeded.
-using OptionCollector = bool (*)(void* hostContext, AutoConfigResult* result);
-
-bool CollectInstalledOptions(void* hostContext, AutoConfigResult* result);
+// Fills the host's AutoConfigResult from no pairs on. True when the collection
+// succeeded.
+bool CollectInstalledOptions(void* hostContext, void* result);
 
 // Stores the pair at pairs[pairCount] when both texts are there. The host's
 // array holds four and a collection appends at most four.
-void AppendOptionPair(AutoConfigResult* result, const char* keyword, const char* option);
+void AppendOptionPair(void* result, const char* keyword, const char* option);
 
 // Megabytes to the option name; sizes above the largest fall back to the smallest.
 const char* MemoryOptionName(std::int32_t megabytes);

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "dezariz/oupm.h"
 #include "plugin/model_catalogue.h"
-#include "plugin/oupm_function.h"
+#include "plugin/model_queries.h"
 #include "plugin/picture_selection.h"
 
 namespace {
@@ -24,17 +25,20 @@ void Through(benchmark::State& state, std::int32_t request, std::intptr_t in) {
   }
 }
 
+// A code that the index holds no handler for: the dispatch alone.
+void BM_NoHandler_Export(benchmark::State& s) { Through(s, kAnnouncedWithoutHandler, 0); }
+
 // Request family by family: through the export, then the handler alone.
-void BM_Supported_Export(benchmark::State& s) { Through(s, 0, 1007); }
+void BM_Supported_Export(benchmark::State& s) { Through(s, OUPM_REQ_IS_SUPPORTED, OUPM_REQ_PICTURE_ID); }
 void BM_Supported_Direct(benchmark::State& s) {
   std::uint32_t out;
   for (auto _ : s) {
-    QueryRequestSupported(kModel, 1007, OutValue<std::uint32_t>(&out));
+    QueryRequestSupported(kModel, OUPM_REQ_PICTURE_ID, OutValue<std::uint32_t>(&out));
     benchmark::DoNotOptimize(out);
   }
 }
 void BM_ModelByName_Export(benchmark::State& s) {
-  Through(s, 1, reinterpret_cast<std::intptr_t>("Veltra 7720DN"));
+  Through(s, OUPM_REQ_MODEL_BY_NAME, reinterpret_cast<std::intptr_t>("Veltra 7720DN"));
 }
 void BM_ModelByName_Direct(benchmark::State& s) {
   ModelId out;
@@ -43,7 +47,7 @@ void BM_ModelByName_Direct(benchmark::State& s) {
     benchmark::DoNotOptimize(out);
   }
 }
-void BM_AttributeWord_Export(benchmark::State& s) { Through(s, 105, 0); }
+void BM_AttributeWord_Export(benchmark::State& s) { Through(s, OUPM_REQ_ATTRIBUTE_C, 0); }
 void BM_AttributeWord_Direct(benchmark::State& s) {
   std::uint16_t out;
   for (auto _ : s) {
@@ -51,7 +55,7 @@ void BM_AttributeWord_Direct(benchmark::State& s) {
     benchmark::DoNotOptimize(out);
   }
 }
-void BM_FeatureText_Export(benchmark::State& s) { Through(s, 400, 0); }
+void BM_FeatureText_Export(benchmark::State& s) { Through(s, OUPM_REQ_FEATURE_TEXT, 0); }
 void BM_FeatureText_Direct(benchmark::State& s) {
   char out[16];
   for (auto _ : s) {
@@ -59,7 +63,7 @@ void BM_FeatureText_Direct(benchmark::State& s) {
     benchmark::DoNotOptimize(out);
   }
 }
-void BM_RuleTable_Export(benchmark::State& s) { Through(s, 1005, 0); }
+void BM_RuleTable_Export(benchmark::State& s) { Through(s, OUPM_REQ_RULE_TABLE_B, 0); }
 void BM_RuleTable_Direct(benchmark::State& s) {
   const TextFieldRule* out;
   for (auto _ : s) {
@@ -69,7 +73,7 @@ void BM_RuleTable_Direct(benchmark::State& s) {
 }
 
 const char kPictureSettings[] = "KTPaperTrayConfiguration\0" "1TrayModule\0";
-void BM_Picture_Export(benchmark::State& s) { Through(s, 1007, reinterpret_cast<std::intptr_t>(kPictureSettings)); }
+void BM_Picture_Export(benchmark::State& s) { Through(s, OUPM_REQ_PICTURE_ID, reinterpret_cast<std::intptr_t>(kPictureSettings)); }
 void BM_Picture_Direct(benchmark::State& s) {
   std::uint32_t out;
   for (auto _ : s) benchmark::DoNotOptimize(SelectPicture(kPictureSettings, OutValue<std::uint32_t>(&out)));
@@ -92,12 +96,13 @@ void BM_Picture_BySettingsSize(benchmark::State& s) {
   const std::vector<char> settings = SettingsOfSize(static_cast<std::size_t>(s.range(0)));
   std::uint32_t out = 0;
   for (auto _ : s)
-    benchmark::DoNotOptimize(OupmFunction(1007, kModel, reinterpret_cast<std::intptr_t>(settings.data()), &out));
+    benchmark::DoNotOptimize(OupmFunction(OUPM_REQ_PICTURE_ID, kModel, reinterpret_cast<std::intptr_t>(settings.data()), &out));
   s.SetBytesProcessed(static_cast<std::int64_t>(s.iterations()) * static_cast<std::int64_t>(settings.size()));
   s.counters["settings_bytes"] = static_cast<double>(settings.size());
   s.counters["picture"] = out;
 }
 
+BENCHMARK(BM_NoHandler_Export);
 BENCHMARK(BM_Supported_Export);
 BENCHMARK(BM_Supported_Direct);
 BENCHMARK(BM_ModelByName_Export);

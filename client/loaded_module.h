@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "include/dezariz/oupm.h"
+#include "dezariz/oupm.h"
 
 namespace dezariz::client {
 

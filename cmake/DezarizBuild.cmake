@@ -4,7 +4,6 @@ add_library(dezariz_options INTERFACE)
 # Generator expressions keep the compiler's flags away from windres.
 target_compile_options(dezariz_options INTERFACE
   $<$<COMPILE_LANGUAGE:C,CXX>:-Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter>)
-target_include_directories(dezariz_options INTERFACE ${PROJECT_SOURCE_DIR})
 
 if(DEZARIZ_FLAVOUR STREQUAL "win64")
   # Static C++ runtime: the module may import system DLLs only.
@@ -15,6 +14,32 @@ elseif(DEZARIZ_SANITIZE)
     $<$<COMPILE_LANGUAGE:C,CXX>:-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer>)
   target_link_options(dezariz_options INTERFACE -fsanitize=address,undefined)
 endif()
+
+# The module's layers, from the bottom: platform, common, then plugin and
+# autoconfig side by side, then module. Each is one library whose include root
+# holds only its own folder, at its path from the project root, so that a
+# layer's sources find their own headers and those of the layers they depend
+# on, and an include of a higher or sibling layer does not compile.
+#   dezariz_layer(NAME target DIR folder SOURCES a.cpp ... [DEPENDS lower ...])
+function(dezariz_layer)
+  cmake_parse_arguments(L "" "NAME;DIR" "SOURCES;DEPENDS" ${ARGN})
+  set(root ${CMAKE_BINARY_DIR}/layers/${L_NAME})
+  get_filename_component(parent ${root}/${L_DIR} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${L_DIR} ${root}/${L_DIR} SYMBOLIC)
+  add_library(${L_NAME} STATIC ${L_SOURCES})
+  target_include_directories(${L_NAME} PUBLIC ${root})
+  target_link_libraries(${L_NAME} PUBLIC dezariz_options ${L_DEPENDS})
+endfunction()
+
+# The public header, below every layer.
+add_library(dezariz_interface INTERFACE)
+target_include_directories(dezariz_interface INTERFACE ${PROJECT_SOURCE_DIR}/include)
+
+# Tests, benchmarks and the host name their own files from the project root;
+# the module's layers never see it.
+add_library(dezariz_tree INTERFACE)
+target_include_directories(dezariz_tree INTERFACE ${PROJECT_SOURCE_DIR})
 
 # GoogleTest from Debian's sources, compiled with this flavour's compiler.
 set(gtest_disable_pthreads ${WIN32} CACHE BOOL "" FORCE)
@@ -77,7 +102,7 @@ endfunction()
 function(dezariz_test)
   cmake_parse_arguments(T "EXPORT;INTERNAL" "NAME" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE dezariz_options dezariz_test_support gtest_main ${T_LIBS})
+  target_link_libraries(${T_NAME} PRIVATE dezariz_options dezariz_tree dezariz_test_support gtest_main ${T_LIBS})
   if(T_INTERNAL AND DEZARIZ_FLAVOUR STREQUAL "win64")
     target_link_libraries(${T_NAME} PRIVATE dezariz_core)
   endif()

@@ -8,7 +8,7 @@
 
 #include "client/loaded_module.h"
 #include "host/json.h"
-#include "include/dezariz/oupm.h"
+#include "dezariz/oupm.h"
 
 namespace host {
 

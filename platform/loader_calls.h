@@ -6,10 +6,12 @@
 
 #include <cstdint>
 
+#include "platform/handles.h"
+
 namespace dezariz::platform {
 
-// An HMODULE: never dereferenced by the module.
-using LibraryHandle = struct LibraryHandleTag*;
+// The option library binding's name for a module handle.
+using LibraryHandle = ModuleHandle;
 // A FARPROC, as the compilers' generic function pointer: cast to the export's
 // own type before it is called.
 using ExportAddress = void (*)();

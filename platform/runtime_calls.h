@@ -7,12 +7,9 @@
 #include <cstdint>
 #include <utility>
 
-namespace dezariz::platform {
+#include "platform/handles.h"
 
-using ModuleHandle = void*;  // HMODULE
-using HeapHandle = void*;    // HANDLE of a heap
-using FileHandle = void*;    // HANDLE of a file
-using RegKey = void*;        // HKEY
+namespace dezariz::platform {
 
 // Storage for a CRITICAL_SECTION; the Windows side checks that it fits.
 struct CriticalSection {
@@ -30,6 +27,9 @@ struct LocalTime {
 inline const RegKey kHkeyLocalMachine = reinterpret_cast<RegKey>(std::intptr_t{-0x7FFFFFFE});
 inline const FileHandle kInvalidFileHandle = reinterpret_cast<FileHandle>(~std::uintptr_t{0});
 inline constexpr long kErrorSuccess = 0;
+inline constexpr long kErrorFileNotFound = 2;
+inline constexpr long kErrorInvalidHandle = 6;
+inline constexpr long kErrorMoreData = 234;
 inline constexpr std::uint32_t kRegDword = 4;
 inline constexpr std::uint32_t kGenericWrite = 0x40000000;
 inline constexpr std::uint32_t kOpenAlways = 4;
@@ -73,6 +73,8 @@ bool WriteFile(FileHandle file, const void* data, std::uint32_t size, std::uint3
 bool CloseHandle(FileHandle file);
 
 // Owners: a move-only wrapper closes what it holds when it goes out of scope.
+// The seam's close calls keep the thread's last error, so an owner's cleanup
+// never hides the error of the call that failed before it.
 template <typename Handle, Handle Invalid(), auto Close>
 class Unique {
  public:
@@ -83,12 +85,17 @@ class Unique {
     std::swap(handle_, other.handle_);
     return *this;
   }
-  ~Unique() {
-    if (handle_ != Invalid()) Close(handle_);
-  }
+  ~Unique() { reset(); }
 
   Handle get() const { return handle_; }
-  Handle* put() { return &handle_; }  // for calls that hand back a new handle; only while empty
+  // For calls that hand back a new handle: what was held is closed first.
+  Handle* put() {
+    reset();
+    return &handle_;
+  }
+  void reset() {
+    if (handle_ != Invalid()) Close(std::exchange(handle_, Invalid()));
+  }
   explicit operator bool() const { return handle_ != Invalid(); }
 
  private:

@@ -3,10 +3,9 @@
 
 #include <cstdint>
 
-namespace dezariz::platform {
+#include "platform/handles.h"
 
-// The spooler's open printer handle, as the host hands it over.
-using PrinterHandle = void*;
+namespace dezariz::platform {
 
 // Reads the printer-data value `valueName` kept for the printer. Writes its
 // stored size to *needed and the value into `data` only when it fits `size`.

@@ -1,12 +1,15 @@
-// The static model catalogue: one row per supported printer model, closed by an
-// all-zero end row that an unknown ModelId selects.
+// The static model catalogue: one row per supported printer model holding
+// everything the requests answer for it, closed by an all-zero end row that an
+// unknown ModelId selects.
 #pragma once
 
 #include <cstdint>
 #include <iterator>
 
-#include "plugin/request_types.h"
+#include "dezariz/oupm.h"
 #include "plugin/rule_tables.h"
+#include "src/common/option_source.h"
+#include "src/common/request_types.h"
 
 namespace dezariz {
 
@@ -40,28 +43,77 @@ struct ModelEntry {
   const FeatureNameEntry* featureNames;
   const TextFieldRule* ruleTableA;
   const TextFieldRule* ruleTableB;
+  OptionSource optionSource;  // none when its library file name is null
 };
 
-inline constexpr ModelId kVeltra7720N = 8741;
-inline constexpr ModelId kVeltra7720DN = 8742;
+inline constexpr ModelId kVeltra7720N = OUPM_MODEL_VELTRA_7720N;
+inline constexpr ModelId kVeltra7720DN = OUPM_MODEL_VELTRA_7720DN;
 
 inline constexpr FeatureNameEntry kFeatureNames[] = {
     {1, "QDHardDisk", 0},
     {0, nullptr, 0},
 };
 
+inline constexpr char kOptionLibraryFileName[] = "qdpscssx.dll";
+inline constexpr char kIdentificationObjectId[] = "1.3.6.1.4.1.32473.8.62.1.19.4.28";
+inline constexpr char kEmptyText[] = "";
+
+inline constexpr OptionSource kVeltraOptionSource = {
+    .interfaceValue = 4,
+    .libraryFileName = kOptionLibraryFileName,
+    .objectId = kIdentificationObjectId,
+    .extraText = kEmptyText,
+};
+
 inline constexpr ModelEntry kModelCatalogue[] = {
-    {"Veltra 7720N", kVeltra7720N, 3, 0, 3, 0, 0x08292E7C, nullptr, nullptr, nullptr,
-     kFeatureNames, kRuleTableA, kRuleTableB},
-    {"Veltra 7720DN", kVeltra7720DN, 3, 0, 3, 0, 0x08292E7C, nullptr, nullptr, nullptr,
-     kFeatureNames, kRuleTableA, kRuleTableB},
+    {
+        .name = "Veltra 7720N",
+        .id = kVeltra7720N,
+        .attributeA = 3,
+        .attributeB = 0,
+        .attributeC = 3,
+        .attributeD = 0,
+        .featureMask = 0x08292E7C,
+        .keywordTable1 = nullptr,
+        .keywordTable2 = nullptr,
+        .stringPairs = nullptr,
+        .featureNames = kFeatureNames,
+        .ruleTableA = kRuleTableA,
+        .ruleTableB = kRuleTableB,
+        .optionSource = kVeltraOptionSource,
+    },
+    {
+        .name = "Veltra 7720DN",
+        .id = kVeltra7720DN,
+        .attributeA = 3,
+        .attributeB = 0,
+        .attributeC = 3,
+        .attributeD = 0,
+        .featureMask = 0x08292E7C,
+        .keywordTable1 = nullptr,
+        .keywordTable2 = nullptr,
+        .stringPairs = nullptr,
+        .featureNames = kFeatureNames,
+        .ruleTableA = kRuleTableA,
+        .ruleTableB = kRuleTableB,
+        .optionSource = kVeltraOptionSource,
+    },
     {},
 };
 
-// Announced by request 0. It holds 108, which no handler answers, and not 109,
-// which is answered: the host's expectations are kept as they are.
+// Announced by request 0 but answered by no handler: the host's expectations
+// are kept as they are.
+inline constexpr RequestCode kAnnouncedWithoutHandler = 108;
+
+// Announced by request 0. It holds 108 and not OUPM_REQ_ATTRIBUTE_D, which is
+// answered all the same.
 inline constexpr RequestCode kSupportedRequestList[] = {
-    0, 1, 102, 103, 105, 108, 400, 450, 1003, 605, 1002, 1001, 1004, 1005, 1006, 1007, -1,
+    OUPM_REQ_IS_SUPPORTED,       OUPM_REQ_MODEL_BY_NAME,         OUPM_REQ_ATTRIBUTE_A,
+    OUPM_REQ_ATTRIBUTE_B,        OUPM_REQ_ATTRIBUTE_C,           kAnnouncedWithoutHandler,
+    OUPM_REQ_FEATURE_TEXT,       OUPM_REQ_FEATURE_NUMBER,        OUPM_REQ_AUTO_CONFIGURE,
+    OUPM_REQ_OPTION_SOURCE_INTERFACE, OUPM_REQ_OPTION_LIBRARY_INFO, OUPM_REQ_FEATURE_MASK,
+    OUPM_REQ_RULE_TABLE_A,       OUPM_REQ_RULE_TABLE_B,          OUPM_REQ_PICTURE_FEATURES,
+    OUPM_REQ_PICTURE_ID,         -1,
 };
 
 constexpr bool CatalogueIsWellFormed() {
@@ -70,7 +122,8 @@ constexpr bool CatalogueIsWellFormed() {
       end.attributeC != 0 || end.attributeD != 0 || end.featureMask != 0 ||
       end.keywordTable1 != nullptr || end.keywordTable2 != nullptr ||
       end.stringPairs != nullptr || end.featureNames != nullptr ||
-      end.ruleTableA != nullptr || end.ruleTableB != nullptr)
+      end.ruleTableA != nullptr || end.ruleTableB != nullptr ||
+      end.optionSource.interfaceValue != 0 || end.optionSource.libraryFileName != nullptr)
     return false;
   for (std::size_t i = 0; i + 1 < std::size(kModelCatalogue); ++i) {
     if (kModelCatalogue[i].name == nullptr || kModelCatalogue[i].id == 0) return false;
@@ -82,25 +135,10 @@ constexpr bool CatalogueIsWellFormed() {
 static_assert(CatalogueIsWellFormed());
 
 // The model's row, or the end row for an identifier that no row holds.
-const ModelEntry& FindModel(ModelId model);
-
-// Handlers of the model queries, each with its typed arguments.
-void QueryRequestSupported(ModelId model, std::int32_t testedCode, OutValue<std::uint32_t> out);
-void QueryModelByName(const char* name, OutValue<ModelId> out);
-void QueryAttributeWord(ModelId model, std::uint16_t ModelEntry::*word, OutValue<std::uint16_t> out);
-void QueryFeatureMask(ModelId model, OutValue<std::uint32_t> out);
-void QueryPairFirstText(ModelId model, std::uint32_t key, void* out);
-void QueryPairDiffersFromSecond(ModelId model, std::uint32_t key, const char* text,
-                                OutValue<std::uint32_t> out);
-void QueryPairEqualsSecond(ModelId model, std::uint32_t key, const char* text,
-                           OutValue<std::uint32_t> out);
-std::uint16_t KeywordNumber(ModelId model, const char* keyword);
-void QueryKeywordNumber(ModelId model, const char* keyword, OutValue<std::uint16_t> out);
-void QueryKeywordPairNumber(ModelId model, const char* const* keywords,
-                            OutValue<std::uint16_t> out);
-void QueryFeatureText(ModelId model, void* out);
-void QueryFeatureNumber(ModelId model, OutValue<std::uint32_t> out);
-void QueryRuleTable(ModelId model, const TextFieldRule* ModelEntry::*table,
-                    OutValue<const TextFieldRule*> out);
+constexpr const ModelEntry& FindModel(ModelId model) {
+  const ModelEntry* row = kModelCatalogue;
+  while (row->id != 0 && row->id != model) ++row;
+  return *row;
+}
 
 }  // namespace dezariz

@@ -1,6 +1,8 @@
 // Model queries: every answer is read from the constant catalogue.
 #include <cstring>
 
+#include "plugin/model_queries.h"
+
 #include "plugin/model_catalogue.h"
 
 namespace dezariz {
@@ -43,15 +45,10 @@ bool CatalogueHolds(RequestCode code) {
 
 }  // namespace
 
-const ModelEntry& FindModel(ModelId model) {
-  const ModelEntry* row = kModelCatalogue;
-  while (row->id != 0 && row->id != model) ++row;
-  return *row;
-}
-
 void QueryRequestSupported(ModelId model, std::int32_t testedCode, OutValue<std::uint32_t> out) {
   // Code 1 (model by name) must work before the host knows any model.
-  const bool supported = testedCode == 1 || (FindModel(model).id != 0 && CatalogueHolds(testedCode));
+  const bool supported =
+      testedCode == OUPM_REQ_MODEL_BY_NAME || (FindModel(model).id != 0 && CatalogueHolds(testedCode));
   out.Store(supported ? 1 : 0);
 }
 

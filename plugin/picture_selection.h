@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "plugin/request_types.h"
+#include "src/common/request_types.h"
 
 namespace dezariz {
 

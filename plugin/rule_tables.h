@@ -1,30 +1,16 @@
 // Text-field rule tables handed to the host by address (requests 1004, 1005).
-// The host reads the rows in place, so their layout is fixed.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 
+#include "dezariz/oupm.h"
+
 namespace dezariz {
 
-struct TextFieldRule {
-  std::uint32_t key;  // control identifier (table A) or host field number (table B); 0 ends
-  std::uint16_t ruleWord1;
-  std::uint16_t ruleWord2;
-  std::uint64_t reserved1;  // zero in every row
-  std::uint16_t leastChars;
-  std::uint16_t greatestChars;
-  std::uint32_t reserved2;  // zero in every row
-};
-static_assert(sizeof(TextFieldRule) == 24);
-static_assert(offsetof(TextFieldRule, key) == 0);
-static_assert(offsetof(TextFieldRule, ruleWord1) == 4);
-static_assert(offsetof(TextFieldRule, ruleWord2) == 6);
-static_assert(offsetof(TextFieldRule, reserved1) == 8);
-static_assert(offsetof(TextFieldRule, leastChars) == 16);
-static_assert(offsetof(TextFieldRule, greatestChars) == 18);
-static_assert(offsetof(TextFieldRule, reserved2) == 20);
+// The row layout is the public header's; the host reads the rows in place.
+using TextFieldRule = OupmTextFieldRule;
 
 // Table A is keyed by the dialog control identifiers of the host's text fields.
 inline constexpr TextFieldRule kRuleTableA[] = {

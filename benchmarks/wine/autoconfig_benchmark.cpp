@@ -11,7 +11,7 @@
 
 #include "benchmarks/wine/timing.h"
 #include "client/loaded_module.h"
-#include "include/dezariz/oupm.h"
+#include "dezariz/oupm.h"
 
 namespace {
 

@@ -24,9 +24,6 @@
 namespace dezariz {
 namespace {
 
-constexpr long kErrorFileNotFound = 2;
-constexpr long kErrorInvalidHandle = 6;
-constexpr long kErrorMoreData = 234;
 constexpr std::uint32_t kOpenExisting = 3;
 
 std::string Narrow(const std::wstring& text) {
@@ -126,12 +123,12 @@ std::vector<ResourceEntry> ReadCompiledResources(const char* path, std::string* 
 }
 
 struct Runtime {
-  hosted::RuntimeSwitches switches;
+  platform::hosted::RuntimeSwitches switches;
   std::vector<std::string> journal;
   std::vector<std::string> misuse;
-  std::wstring modulePath = hosted::kDefaultModulePath;
-  std::wstring tempPath = hosted::kDefaultTempPath;
-  platform::LocalTime localTime = hosted::kDefaultLocalTime;
+  std::wstring modulePath = platform::hosted::kDefaultModulePath;
+  std::wstring tempPath = platform::hosted::kDefaultTempPath;
+  platform::LocalTime localTime = platform::hosted::kDefaultLocalTime;
   std::map<std::wstring, std::map<std::wstring, RegistryValue>> registry;  // folded key, folded name
   std::map<std::uintptr_t, std::wstring> openKeys;
   std::uintptr_t nextHandle = 0x1000;
@@ -188,7 +185,7 @@ void Misused(std::string what) { State().misuse.push_back(std::move(what)); }
 
 }  // namespace
 
-namespace hosted {
+namespace platform::hosted {
 
 void ResetRuntime() {
   Runtime& s = State();
@@ -264,7 +261,7 @@ bool LockInitialised(const platform::CriticalSection* lock) {
   return it != State().locks.end() && it->second.initialised;
 }
 
-}  // namespace hosted
+}  // namespace platform::hosted
 
 namespace platform {
 

@@ -10,12 +10,12 @@
 
 #include "platform/runtime_calls.h"
 
-namespace dezariz::hosted {
+namespace dezariz::platform::hosted {
 
 // The handle the stand-ins treat as the module's own: its file name and its
 // resources (string 1 is read from the compiled resource script) answer for
 // this handle only.
-inline const platform::ModuleHandle kThisModule = reinterpret_cast<platform::ModuleHandle>(std::uintptr_t{0x180000000});
+inline const ModuleHandle kThisModule = reinterpret_cast<ModuleHandle>(std::uintptr_t{0x180000000});
 
 inline const wchar_t kDefaultModulePath[] = L"C:\\Program Files\\Tarvel\\Driver\\dezariz.dll";
 inline const wchar_t kDefaultTempPath[] = L"C:\\Users\\Tester\\AppData\\Local\\Temp\\";
@@ -68,13 +68,13 @@ class HeldFile {
   ~HeldFile();
 
  private:
-  platform::FileHandle handle_;
+  FileHandle handle_;
 };
 
-bool HeapExists(platform::HeapHandle heap);
-bool IsLiveBlock(platform::HeapHandle heap, const void* block);
-std::size_t LiveBlocks(platform::HeapHandle heap);
+bool HeapExists(HeapHandle heap);
+bool IsLiveBlock(HeapHandle heap, const void* block);
+std::size_t LiveBlocks(HeapHandle heap);
 // Whether the lock at this address is initialised and not deleted.
 bool LockInitialised(const platform::CriticalSection* lock);
 
-}  // namespace dezariz::hosted
+}  // namespace dezariz::platform::hosted

@@ -12,6 +12,9 @@ static_assert(alignof(CriticalSection) >= alignof(CRITICAL_SECTION));
 static_assert(sizeof(LocalTime) == sizeof(SYSTEMTIME));
 static_assert(sizeof(wchar_t) == sizeof(WCHAR));
 static_assert(kErrorSuccess == ERROR_SUCCESS);
+static_assert(kErrorFileNotFound == ERROR_FILE_NOT_FOUND);
+static_assert(kErrorInvalidHandle == ERROR_INVALID_HANDLE);
+static_assert(kErrorMoreData == ERROR_MORE_DATA);
 static_assert(kRegDword == REG_DWORD);
 static_assert(kGenericWrite == GENERIC_WRITE);
 static_assert(kOpenAlways == OPEN_ALWAYS);
@@ -20,7 +23,7 @@ static_assert(kFileEnd == FILE_END);
 
 namespace {
 CRITICAL_SECTION* Native(CriticalSection* lock) { return reinterpret_cast<CRITICAL_SECTION*>(lock->opaque); }
-HMODULE NativeModule(ModuleHandle module) { return static_cast<HMODULE>(module); }
+HMODULE NativeModule(ModuleHandle module) { return reinterpret_cast<HMODULE>(module); }
 HKEY NativeKey(RegKey key) { return static_cast<HKEY>(key); }
 }  // namespace
 
@@ -50,7 +53,12 @@ long RegQueryValueExW(RegKey key, const wchar_t* valueName, std::uint32_t* type,
   return status;
 }
 
-long RegCloseKey(RegKey key) { return ::RegCloseKey(NativeKey(key)); }
+long RegCloseKey(RegKey key) {
+  const DWORD lastError = ::GetLastError();  // cleanup, as CloseHandle below
+  const LSTATUS status = ::RegCloseKey(NativeKey(key));
+  ::SetLastError(lastError);
+  return status;
+}
 
 HeapHandle HeapCreate(std::uint32_t options, std::size_t initialSize, std::size_t maximumSize) {
   return ::HeapCreate(options, initialSize, maximumSize);

@@ -1,4 +1,4 @@
-// The loader's entry point and the load and unload of the module's state.
+// The load and unload of the module's state; the loader's entry point calls them.
 #include <clocale>
 #include <cstdint>
 
@@ -11,14 +11,7 @@ constinit ModuleState moduleState{};
 
 namespace {
 
-inline constexpr std::uint32_t kProcessDetach = 0;
-inline constexpr std::uint32_t kProcessAttach = 1;
-
 inline constexpr std::size_t kHeapInitialSize = 0x10000;  // committed at creation; it grows from there
-
-// Whether the process attach of this load succeeded: the process detach that
-// follows a refused attach must not release anything a second time.
-constinit bool attached = false;
 
 bool IsPathSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
@@ -80,20 +73,3 @@ void ReadDebugLevel() {
 }
 
 }  // namespace dezariz
-
-// The reason is a 32-bit value (a DWORD), whatever older samples typed it as.
-extern "C" int DllMain(void* moduleHandle, std::uint32_t reason, void* /*reserved*/) {
-  using namespace dezariz;
-  switch (reason) {
-    case kProcessAttach:
-      attached = ModuleAttach(moduleHandle);
-      return attached ? 1 : 0;
-    case kProcessDetach:
-      if (!attached) return 0;
-      attached = false;
-      ModuleDetach();
-      return 1;
-    default:  // thread attach and detach
-      return 1;
-  }
-}

@@ -292,7 +292,7 @@ class AutoConfigurationTest : public CollectorTest {
     request.size = size;
     request.libraryPath = path;
     request.hostContext = context;
-    return Call(1003, model, &request, record->result());
+    return Call(OUPM_REQ_AUTO_CONFIGURE, model, &request, record->result());
   }
 };
 
@@ -305,7 +305,7 @@ TEST_F(AutoConfigurationTest, CommunityNameAndVersionFollowEitherSource) {
   int context = 0;
 
   Record fromLibrary;
-  Run(8742, kPath.c_str(), &context, &fromLibrary);
+  Run(k7720DN, kPath.c_str(), &context, &fromLibrary);
   EXPECT_EQ(fromLibrary.result()->pairCount, 3);  // duplex, tray, disk: no memory answer
   EXPECT_STREQ(fromLibrary.result()->communityName, "public");
   EXPECT_EQ(fromLibrary.result()->snmpVersion, 3);
@@ -319,7 +319,7 @@ TEST_F(AutoConfigurationTest, CommunityNameAndVersionFollowEitherSource) {
   printer.Set<std::uint32_t>("LM_InputTray", 3);
   Record fromPrinter(&printer);
   fake.asked.clear();
-  Run(8741, kPath.c_str(), &context, &fromPrinter);
+  Run(k7720N, kPath.c_str(), &context, &fromPrinter);
   EXPECT_EQ(fromPrinter.result()->pairCount, 1);
   EXPECT_EQ(fake.asked, (std::vector<std::string>{"_KTZADC_CommunityName", "_KTZADC_SNMPVersion"}));
   EXPECT_EQ(Loader().loads, 9);
@@ -329,13 +329,57 @@ TEST_F(AutoConfigurationTest, CommunityNameAndVersionFollowEitherSource) {
   EXPECT_TRUE(fromPrinter.GuardsIntact());
 }
 
+// The host promises no alignment: request, result and pair array at odd
+// addresses get the same answers, read and written byte by byte.
+TEST_F(AutoConfigurationTest, RecordsAtOddAddresses) {
+  FakeOptionLibrary& fake = FakeLibrary();
+  fake.Text("_KTZADC_NetworkAddress", "192.0.2.17");
+  fake.Number("DuplexModule", 1), fake.Number("NumberOfInputTray", 3), fake.Number("MemorySizeInMByte", 512);
+  fake.Number("HardDisk", 1);
+  fake.Text("_KTZADC_CommunityName", "public");
+  fake.Number("_KTZADC_SNMPVersion", 2);
+
+  alignas(16) std::uint8_t in[1 + sizeof(AutoConfigRequest)];
+  alignas(16) std::uint8_t out[3 + sizeof(AutoConfigResult)];
+  alignas(16) std::uint8_t pairs[5 + 4 * sizeof(OptionPair)];
+  std::memset(out, kHostByte, sizeof out);
+  std::memset(pairs, 0, sizeof pairs);
+  AutoConfigRequest request = {};
+  request.size = sizeof request;
+  request.libraryPath = kPath.c_str();
+  std::memcpy(in + 1, &request, sizeof request);
+  std::uint8_t* const result = out + 3;
+  std::uint8_t* const room = pairs + 5;
+  void* const printer = nullptr;
+  std::memcpy(result + offsetof(AutoConfigResult, pairs), &room, sizeof room);
+  std::memcpy(result + offsetof(AutoConfigResult, printerHandle), &printer, sizeof printer);
+
+  Call(OUPM_REQ_AUTO_CONFIGURE, k7720DN, in + 1, result);
+
+  AutoConfigResult read;
+  std::memcpy(&read, result, sizeof read);
+  OptionPair collected[4];
+  std::memcpy(collected, room, sizeof collected);
+  ASSERT_EQ(read.pairCount, 4);
+  const Pairs expected = {{"QDDuplexOption", "True"}, {"QDPaperTrayConfiguration", "1TrayModule"},
+                          {"InstalledMemory", "512Meg"}, {"QDHardDisk", "True"}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(collected[i].keyword, expected[i].first) << i;
+    EXPECT_EQ(collected[i].option, expected[i].second) << i;
+  }
+  EXPECT_STREQ(read.networkAddress, "192.0.2.17");
+  EXPECT_STREQ(read.communityName, "public");
+  EXPECT_EQ(read.snmpVersion, 2);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(out[i], kHostByte) << "byte " << i << " before the record";
+}
+
 TEST_F(AutoConfigurationTest, FailedAnswersClearTheSnmpFields) {
   FakeOptionLibrary& fake = FakeLibrary();
   fake.Fail("_KTZADC_NetworkAddress", 4);
   fake.Fail("_KTZADC_CommunityName", 4);
   fake.Fail("_KTZADC_SNMPVersion", 5);
   Record r;
-  Run(8742, kPath.c_str(), nullptr, &r);
+  Run(k7720DN, kPath.c_str(), nullptr, &r);
   EXPECT_EQ(r.result()->pairCount, 0);
   EXPECT_EQ(r.result()->communityName[0], '\0');
   EXPECT_EQ(r.result()->snmpVersion, 0);
@@ -349,7 +393,7 @@ TEST_F(AutoConfigurationTest, LongCommunityNameIsCutToItsField) {
   FakeLibrary().Text("_KTZADC_CommunityName", std::string(80, 'c'));
   FakeLibrary().Number("_KTZADC_SNMPVersion", 1);
   Record r;
-  Run(8742, kPath.c_str(), nullptr, &r);
+  Run(k7720DN, kPath.c_str(), nullptr, &r);
   EXPECT_EQ(std::string(r.result()->communityName), std::string(33, 'c'));
   EXPECT_EQ(r.result()->snmpVersion, 1);
   EXPECT_EQ(r.Changed(96, 104), std::vector<std::size_t>{}) << "the printer handle is the host's";
@@ -365,11 +409,11 @@ TEST_F(AutoConfigurationTest, RefusedRequestsWriteOnlyThePairCount) {
   };
   const Case cases[] = {
       {"model without a row", 1234, kPath, false, 32},
-      {"size 31", 8742, kPath, false, 31},
-      {"size 33", 8742, kPath, false, 33},
-      {"null path", 8742, "", true, 32},
-      {"260 characters", 8742, "C:\\" + std::string(257, 'p'), false, 32},
-      {"300 characters", 8742, "C:\\" + std::string(297, 'p'), false, 32},
+      {"size 31", k7720DN, kPath, false, 31},
+      {"size 33", k7720DN, kPath, false, 33},
+      {"null path", k7720DN, "", true, 32},
+      {"260 characters", k7720DN, "C:\\" + std::string(257, 'p'), false, 32},
+      {"300 characters", k7720DN, "C:\\" + std::string(297, 'p'), false, 32},
   };
   for (const Case& c : cases) {
     Record r;
@@ -383,12 +427,12 @@ TEST_F(AutoConfigurationTest, RefusedRequestsWriteOnlyThePairCount) {
 
   // Then a path that fits is latched, and other paths are refused.
   Record latched;
-  Run(8742, kPath.c_str(), nullptr, &latched);
+  Run(k7720DN, kPath.c_str(), nullptr, &latched);
   EXPECT_EQ(latched.result()->pairCount, 0);  // the fake has no address answer
   EXPECT_GT(Loader().loads, 0);
   const int loads = Loader().loads;
   Record other;
-  Run(8742, "C:\\DRIVERS\\VELTRA\\QDPSCSSX.DLL", nullptr, &other);
+  Run(k7720DN, "C:\\DRIVERS\\VELTRA\\QDPSCSSX.DLL", nullptr, &other);
   EXPECT_EQ(other.Changed(4, sizeof(AutoConfigResult)), std::vector<std::size_t>{});
   EXPECT_EQ(Loader().loads, loads);
 }

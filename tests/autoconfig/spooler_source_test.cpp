@@ -126,7 +126,7 @@ TEST(SpoolerSource, PairsFromTheRealPrinterData) {
     request.hostContext = description.Context();
     HostRecord record(printer.handle());
     ResetStandInCounts();
-    module.Call(1003, 8742, &request, record.result());
+    module.Call(OUPM_REQ_AUTO_CONFIGURE, k7720DN, &request, record.result());
 
     const AutoConfigResult* r = record.result();
     Pairs pairs;

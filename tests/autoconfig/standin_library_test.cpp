@@ -29,14 +29,14 @@ struct Outcome {
   bool guardsIntact = false;
 };
 
-Outcome Request(const FreshModule& module, const std::string& libraryPath, void* context, std::uint32_t model = 8742) {
+Outcome Request(const FreshModule& module, const std::string& libraryPath, void* context, std::uint32_t model = k7720DN) {
   AutoConfigRequest request = {};
   request.size = sizeof request;
   request.libraryPath = libraryPath.c_str();
   request.hostContext = context;
   HostRecord record;
   ResetStandInCounts();
-  module.Call(1003, model, &request, record.result());
+  module.Call(OUPM_REQ_AUTO_CONFIGURE, model, &request, record.result());
 
   Outcome o;
   const AutoConfigResult* r = record.result();

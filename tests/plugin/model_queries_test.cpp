@@ -12,8 +12,6 @@
 namespace dezariz::test {
 namespace {
 
-constexpr std::uint32_t k7720N = 8741;
-constexpr std::uint32_t k7720DN = 8742;
 constexpr std::uint32_t kUnknown = 1234;
 const std::uint32_t kAllModels[] = {k7720N, k7720DN, 0, kUnknown, 0xFFFF};
 
@@ -21,7 +19,7 @@ bool IsKnown(std::uint32_t model) { return model == k7720N || model == k7720DN; 
 
 std::uint32_t Supported(std::uint32_t model, std::int32_t code) {
   CanaryBuffer<8> out;
-  CallWithValue(0, model, static_cast<std::intptr_t>(static_cast<std::uint32_t>(code)), out.data());
+  CallWithValue(OUPM_REQ_IS_SUPPORTED, model, static_cast<std::intptr_t>(static_cast<std::uint32_t>(code)), out.data());
   EXPECT_TRUE(out.WroteExactly(4)) << "request 0 for " << code;
   return out.As<std::uint32_t>();
 }
@@ -55,7 +53,7 @@ TEST(RequestSupported, UnknownModelsSupportOnlyCodeOne) {
 TEST(RequestSupported, OnlyTheLowHalfOfInIsTheCode) {
   CanaryBuffer<8> out;
   const std::intptr_t in = (std::intptr_t{0x12345678} << 32) | 108;
-  CallWithValue(0, k7720N, in, out.data());
+  CallWithValue(OUPM_REQ_IS_SUPPORTED, k7720N, in, out.data());
   EXPECT_TRUE(out.WroteExactly(4));
   EXPECT_EQ(out.As<std::uint32_t>(), 1u);
 }
@@ -66,13 +64,13 @@ TEST(ModelByName, ExactNamesOnly) {
     std::uint16_t expected;
   };
   const Case cases[] = {
-      {"Veltra 7720N", 8741}, {"Veltra 7720DN", 8742}, {"veltra 7720dn", 0}, {"VELTRA 7720N", 0},
+      {"Veltra 7720N", k7720N}, {"Veltra 7720DN", k7720DN}, {"veltra 7720dn", 0}, {"VELTRA 7720N", 0},
       {"Veltra 7720N ", 0},   {"Veltra 7720DN ", 0},   {"Veltra 7720", 0},   {"", 0},
   };
   for (const Case& c : cases) {
     for (std::uint32_t model : {0u, k7720N, kUnknown}) {  // the model plays no part
       CanaryBuffer<8> out;
-      Call(1, model, c.name, out.data());
+      Call(OUPM_REQ_MODEL_BY_NAME, model, c.name, out.data());
       EXPECT_TRUE(out.WroteExactly(2)) << c.name;
       EXPECT_EQ(out.As<std::uint16_t>(), c.expected) << '"' << c.name << '"';
     }
@@ -98,11 +96,11 @@ TEST(AttributeWords, SixteenBitsEachFromTheModelRow) {
 TEST(FeatureMask, ThirtyTwoBitsAndNullOutIsIgnored) {
   for (std::uint32_t model : kAllModels) {
     CanaryBuffer<8> out;
-    Call(1001, model, nullptr, out.data());
+    Call(OUPM_REQ_FEATURE_MASK, model, nullptr, out.data());
     EXPECT_TRUE(out.WroteExactly(4));
     EXPECT_EQ(out.As<std::uint32_t>(), IsKnown(model) ? 0x08292E7Cu : 0u) << model;
   }
-  EXPECT_EQ(Call(1001, k7720N, nullptr, nullptr), 0);  // must not crash
+  EXPECT_EQ(Call(OUPM_REQ_FEATURE_MASK, k7720N, nullptr, nullptr), 0);  // must not crash
 }
 
 TEST(KeywordNumbers, UseFormTrayTableIsZeroEverythingElseEleven) {
@@ -115,7 +113,7 @@ TEST(KeywordNumbers, UseFormTrayTableIsZeroEverythingElseEleven) {
   for (std::uint32_t model : kAllModels) {
     for (const Case& c : cases) {
       CanaryBuffer<8> out;
-      Call(4, model, c.keyword, out.data());
+      Call(OUPM_REQ_KEYWORD_NUMBER, model, c.keyword, out.data());
       EXPECT_TRUE(out.WroteExactly(2));
       EXPECT_EQ(out.As<std::uint16_t>(), c.expected) << '"' << c.keyword << "\" model " << model;
     }
@@ -136,7 +134,7 @@ TEST(KeywordNumbers, PairFollowsTheFirstKeyword) {
     for (const Case& c : cases) {
       const char* pair[] = {c.first, c.second};
       CanaryBuffer<8> out;
-      Call(7, model, pair, out.data());
+      Call(OUPM_REQ_KEYWORD_PAIR_NUMBER, model, pair, out.data());
       EXPECT_TRUE(out.WroteExactly(2));
       EXPECT_EQ(out.As<std::uint16_t>(), c.expected) << c.first << " / " << c.second;
     }
@@ -165,21 +163,25 @@ TEST(StringPairs, NoModelHasThem) {
 TEST(FeatureName, TextAndNumberOfFeatureOne) {
   for (std::uint32_t model : kAllModels) {
     CanaryBuffer<16> text;
-    Call(400, model, nullptr, text.data());
+    Call(OUPM_REQ_FEATURE_TEXT, model, nullptr, text.data());
     const std::string expected = IsKnown(model) ? "QDHardDisk" : "";
     EXPECT_TRUE(text.WroteExactly(expected.size() + 1));
     EXPECT_EQ(text.Text(), expected) << model;
 
     CanaryBuffer<8> number;
-    Call(450, model, nullptr, number.data());
+    Call(OUPM_REQ_FEATURE_NUMBER, model, nullptr, number.data());
     EXPECT_TRUE(number.WroteExactly(4));
     EXPECT_EQ(number.As<std::uint32_t>(), 0u);
   }
 }
 
 TEST(Dispatch, CodesWithoutAHandlerLeaveOutAlone) {
+  // Beside every routed code, far above the largest, and routed codes moved by
+  // 2^16 or 2^31 (a dispatch that looked at fewer bits would answer them).
   for (std::int32_t code : {108, -1, -1006, -2147483647 - 1, 5, 6, 8, 101, 104, 106, 107, 110, 401,
-                            451, 602, 604, 606, 1000, 1008, 2000}) {
+                            451, 602, 604, 606, 1000, 1008, 1023, 1024, 2000, 4096, 65535,
+                            65536 + 1003, 65536 + 1, -65536 + 1007, -2147483647 - 1 + 1004,
+                            2147483647}) {
     CanaryBuffer<64> out;
     EXPECT_EQ(Call(code, k7720N, "x", out.data()), 0) << code;
     EXPECT_TRUE(out.Untouched()) << code;

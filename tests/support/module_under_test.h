@@ -5,9 +5,13 @@
 #include <cstdint>
 #include <string>
 
-#include "include/dezariz/oupm.h"
+#include "dezariz/oupm.h"
 
 namespace dezariz::test {
+
+// The models as the host passes them.
+inline constexpr std::uint32_t k7720N = OUPM_MODEL_VELTRA_7720N;
+inline constexpr std::uint32_t k7720DN = OUPM_MODEL_VELTRA_7720DN;
 
 // Fails the calling test (and returns null) when the module cannot be reached.
 OupmFunctionPtr ModuleUnderTest();

@@ -1,0 +1,32 @@
+// The loader's entry point.
+#include <cstdint>
+
+#include "src/common/module_state.h"
+
+namespace {
+
+constexpr std::uint32_t kProcessDetach = 0;
+constexpr std::uint32_t kProcessAttach = 1;
+
+// Whether the process attach of this load succeeded: the process detach that
+// follows a refused attach must not release anything a second time.
+constinit bool attached = false;
+
+}  // namespace
+
+// The reason is a 32-bit value (a DWORD), whatever older samples typed it as.
+extern "C" int DllMain(void* moduleHandle, std::uint32_t reason, void* /*reserved*/) {
+  using namespace dezariz;
+  switch (reason) {
+    case kProcessAttach:
+      attached = ModuleAttach(static_cast<platform::ModuleHandle>(moduleHandle));
+      return attached ? 1 : 0;
+    case kProcessDetach:
+      if (!attached) return 0;
+      attached = false;
+      ModuleDetach();
+      return 1;
+    default:  // thread attach and detach
+      return 1;
+  }
+}

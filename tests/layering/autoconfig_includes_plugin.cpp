@@ -1,0 +1,2 @@
+// Must not compile: autoconfig/ and plugin/ are siblings.
+#include "plugin/model_catalogue.h"

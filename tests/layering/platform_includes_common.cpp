@@ -1,0 +1,2 @@
+// Must not compile: the seam sits below every layer.
+#include "src/common/module_state.h"

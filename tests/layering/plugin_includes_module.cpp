@@ -1,0 +1,2 @@
+// Must not compile: module/ sits on top.
+#include "module/request_routes.h"
