@@ -1,0 +1,90 @@
+#!/usr/bin/python3
+"""Writes the texts of one PO file as the header the resource scripts include,
+or (--pseudo) a pseudo-localised PO file made from the Italian one.
+
+  generate.py header PO OUT.h
+  generate.py pseudo PO OUT.po
+"""
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import catalogue  # noqa: E402
+
+
+def write_if_changed(path, content):
+    # An unchanged header keeps its time stamp, so the scripts are not compiled again.
+    try:
+        with open(path, encoding='utf-8', newline='') as f:
+            if f.read() == content:
+                return
+    except FileNotFoundError:
+        pass
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    tmp = path + '.tmp'
+    with open(tmp, 'w', encoding='utf-8', newline='\n') as f:
+        f.write(content)
+    os.replace(tmp, path)
+
+
+def header(po_path, out):
+    po = catalogue.load(po_path)
+    lines = [
+        f'// Generated from {os.path.basename(po_path)} by tools/l10n.d/generate.py: edit the PO file, not this.',
+        '// The scripts name each text by its msgctxt, RESOURCE/ITEM or RESOURCE/ITEM+N.',
+        '#define L10N(resource, item) L10N_##resource##__##item',
+        '#define L10N_AT(resource, item, offset) L10N_##resource##__##item##__##offset',
+    ]
+    seen = set()
+    for entry in po:
+        if entry.obsolete:
+            continue
+        name = catalogue.macro_name(entry.msgctxt)
+        if name in seen:
+            sys.exit(f'{po_path}: {catalogue.where(entry)} appears twice')
+        seen.add(name)
+        lines.append(f'#define {name} {catalogue.rc_literal(catalogue.text_of(entry), catalogue.where(entry))}')
+    write_if_changed(out, '\n'.join(lines) + '\n')
+
+
+# Pseudo-localisation: accented look-alikes, about 40 % longer, bracketed so
+# that a cut end shows. Mnemonic letters and placeholders stay as they are, so
+# the host still finds its accelerators and fills its values.
+ACCENTS = str.maketrans('aceinorsuyzACEINORSUYZ', 'áçéîñöŕšüýžÁÇÉÎÑÖŔŠÜÝŽ')
+KEEP = re.compile(r'&.|%[-+ #0]*\d*(?:\.\d+)?[sdSu]|\n|\\')
+
+
+def pseudo_text(text):
+    if not text.strip():
+        return text
+    out, pos = [], 0
+    for m in KEEP.finditer(text):
+        out.append(text[pos:m.start()].translate(ACCENTS))
+        out.append(m.group(0))
+        pos = m.end()
+    out.append(text[pos:].translate(ACCENTS))
+    body = ''.join(out)
+    letters = sum(1 for ch in text if ch.isalnum())
+    pad = max(1, round(letters * 0.4))
+    # The padding goes before the closing bracket of the first line only, so
+    # that a multi-line text keeps its line structure.
+    first, nl, rest = body.partition('\n')
+    return '[' + first + ' ' + '·' * pad + ']' + nl + rest
+
+
+def pseudo(po_path, out):
+    po = catalogue.load(po_path)
+    po.metadata['Language'] = 'qps'
+    po.metadata['Project-Id-Version'] = po.metadata.get('Project-Id-Version', '') + ' (pseudo-localised)'
+    for entry in po:
+        source = catalogue.text_of(entry)
+        entry.msgstr = source if catalogue.READ_ONLY in entry.flags else pseudo_text(source)
+    content = po.__unicode__() if hasattr(po, '__unicode__') else str(po)
+    write_if_changed(out, content)
+
+
+if __name__ == '__main__':
+    if len(sys.argv) != 4 or sys.argv[1] not in ('header', 'pseudo'):
+        sys.exit(__doc__)
+    {'header': header, 'pseudo': pseudo}[sys.argv[1]](sys.argv[2], sys.argv[3])
