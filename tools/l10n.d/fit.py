@@ -143,7 +143,8 @@ def main():
         text = catalogue.text_of(entry).replace('\n', '\\n')
         verdict = 'would clip' if args.report_only else 'does not fit'
         lines.append(f'{name}: {catalogue.where(entry)}: {m.kind} text "{text}" {verdict}: {m.shortfall()}')
-    lines.append(f'l10n fit: {len(measures)} texts measured in {FONT}, {len(cut)} cut, '
+    lines.append(f'l10n fit: {len(measures)} texts measured in {FONT}, '
+                 f'{len(cut)} {"would clip" if args.report_only else "cut"}, '
                  f'{len(tight)} with less than {int(TIGHT * 100)} % of the width left')
     for entry, m in tight:
         lines.append(f'  tight: {catalogue.where(entry)}: {m.line_w} of {m.room_w} px')

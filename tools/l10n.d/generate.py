@@ -28,13 +28,29 @@ def write_if_changed(path, content):
     os.replace(tmp, path)
 
 
+# The language a module's resources are stored under, by the PO file's
+# Language header. qps is Windows' pseudo locale qps-ploc (0x0501).
+LANGUAGES = {
+    'it': 'LANG_ITALIAN, SUBLANG_ITALIAN',
+    'en': 'LANG_ENGLISH, SUBLANG_ENGLISH_US',
+    'de': 'LANG_GERMAN, SUBLANG_GERMAN',
+    'fr': 'LANG_FRENCH, SUBLANG_FRENCH',
+    'es': 'LANG_SPANISH, SUBLANG_SPANISH_MODERN',
+    'qps': '0x101, 0x01',
+}
+
+
 def header(po_path, out):
     po = catalogue.load(po_path)
+    code = po.metadata.get('Language', '')
+    if code not in LANGUAGES:
+        sys.exit(f'{po_path}: Language "{code}" has no Windows language here; add it to LANGUAGES in {__file__}')
     lines = [
         f'// Generated from {os.path.basename(po_path)} by tools/l10n.d/generate.py: edit the PO file, not this.',
         '// The scripts name each text by its msgctxt, RESOURCE/ITEM or RESOURCE/ITEM+N.',
         '#define L10N(resource, item) L10N_##resource##__##item',
         '#define L10N_AT(resource, item, offset) L10N_##resource##__##item##__##offset',
+        f'#define L10N_LANGUAGE {LANGUAGES[code]}',
     ]
     seen = set()
     for entry in po:
@@ -56,7 +72,7 @@ KEEP = re.compile(r'&.|%[-+ #0]*\d*(?:\.\d+)?[sdSu]|\n|\\')
 
 
 def pseudo_text(text):
-    if not text.strip():
+    if not any(ch.isalpha() for ch in text):  # numbers and signs have nothing to translate
         return text
     out, pos = [], 0
     for m in KEEP.finditer(text):
@@ -79,7 +95,9 @@ def pseudo(po_path, out):
     po.metadata['Project-Id-Version'] = po.metadata.get('Project-Id-Version', '') + ' (pseudo-localised)'
     for entry in po:
         source = catalogue.text_of(entry)
-        entry.msgstr = source if catalogue.READ_ONLY in entry.flags else pseudo_text(source)
+        # Names and addresses the host uses as they are keep their form.
+        keep = catalogue.READ_ONLY in entry.flags or '://' in source
+        entry.msgstr = source if keep else pseudo_text(source)
     content = po.__unicode__() if hasattr(po, '__unicode__') else str(po)
     write_if_changed(out, content)
 
