@@ -47,13 +47,14 @@ bool RoomOf(HWND control, Room* room) {
   RECT client;
   GetClientRect(control, &client);
   room->text = client;
-  const UINT prefix = 0;  // mnemonics are measured without their ampersand
   if (lstrcmpiW(cls, L"Static") == 0) {
     const LONG type = style & SS_TYPEMASK;
     if (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT && type != SS_LEFTNOWORDWRAP) return false;
     room->kind = "static";
-    room->format = prefix | DT_EXPANDTABS | ((style & SS_CENTERIMAGE) ? DT_SINGLELINE : DT_WORDBREAK);
-    if (type == SS_LEFTNOWORDWRAP) room->format = prefix | DT_EXPANDTABS | DT_SINGLELINE;
+    // Without DT_NOPREFIX, DrawText measures a mnemonic without its ampersand, as
+    // the control draws it; SS_CENTERIMAGE keeps a text on one line.
+    room->format = DT_EXPANDTABS | ((style & SS_CENTERIMAGE) ? DT_SINGLELINE : DT_WORDBREAK);
+    if (type == SS_LEFTNOWORDWRAP) room->format = DT_EXPANDTABS | DT_SINGLELINE;
     if (style & SS_NOPREFIX) room->format |= DT_NOPREFIX;
     return true;
   }
@@ -65,7 +66,7 @@ bool RoomOf(HWND control, Room* room) {
     case BS_DEFPUSHBUTTON:
       room->kind = "button";
       InflateRect(&room->text, -2, -2);
-      room->format = prefix | lines;
+      room->format = lines;
       return true;
     case BS_CHECKBOX:
     case BS_AUTOCHECKBOX:
@@ -75,12 +76,12 @@ bool RoomOf(HWND control, Room* room) {
     case BS_AUTORADIOBUTTON:
       room->kind = (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) ? "radio" : "checkbox";
       room->text.left += GetSystemMetrics(SM_CXMENUCHECK) + 4;
-      room->format = prefix | lines;
+      room->format = lines;
       return true;
     case BS_GROUPBOX:
       room->kind = "groupbox";
       InflateRect(&room->text, -(GetSystemMetrics(SM_CXEDGE) + 5), 0);
-      room->format = prefix | DT_SINGLELINE;
+      room->format = DT_SINGLELINE;
       return true;
     default:
       return false;
