@@ -74,19 +74,23 @@ KEEP = re.compile(r'&.|%[-+ #0]*\d*(?:\.\d+)?[sdSu]|\n|\\')
 def pseudo_text(text):
     if not any(ch.isalpha() for ch in text):  # numbers and signs have nothing to translate
         return text
+    # Line feeds at either end stay outside the brackets: the host builds
+    # messages from such pieces, and gettext wants them where the source has them.
+    core = text.strip('\n')
+    lead, trail = text[:len(text) - len(text.lstrip('\n'))], text[len(text.rstrip('\n')):]
     out, pos = [], 0
-    for m in KEEP.finditer(text):
-        out.append(text[pos:m.start()].translate(ACCENTS))
+    for m in KEEP.finditer(core):
+        out.append(core[pos:m.start()].translate(ACCENTS))
         out.append(m.group(0))
         pos = m.end()
-    out.append(text[pos:].translate(ACCENTS))
+    out.append(core[pos:].translate(ACCENTS))
     body = ''.join(out)
-    letters = sum(1 for ch in text if ch.isalnum())
-    pad = max(1, round(letters * 0.4))
-    # The padding goes before the closing bracket of the first line only, so
-    # that a multi-line text keeps its line structure.
+    # About 40 % longer in all, the brackets and the blank before the padding
+    # included; the padding ends the first line, so that a text of several
+    # lines keeps its line structure.
+    pad = max(1, round(len(core) * 0.4) - 3)
     first, nl, rest = body.partition('\n')
-    return '[' + first + ' ' + '·' * pad + ']' + nl + rest
+    return lead + '[' + first + ' ' + '·' * pad + ']' + nl + rest + trail
 
 
 def pseudo(po_path, out):
