@@ -13,7 +13,7 @@ set(DEZARIZ_HOSTED_RES ${CMAKE_CURRENT_BINARY_DIR}/dezariz.res CACHE INTERNAL ""
 add_custom_command(
   OUTPUT ${DEZARIZ_HOSTED_RES}
   COMMAND ${DEZARIZ_WINDRES} -c 65001 --preprocessor-arg=-Werror
-          -I ${DEZARIZ_RESOURCE_DIR} -I ${DEZARIZ_GENERATED_DIR}
+          -I ${DEZARIZ_RESOURCE_DIR} -I ${DEZARIZ_GENERATED_DIR} -I ${DEZARIZ_L10N_DIR}/it
           --preprocessor-arg=-MD --preprocessor-arg=-MT --preprocessor-arg=${DEZARIZ_HOSTED_RES}
           --preprocessor-arg=-MF --preprocessor-arg=${DEZARIZ_HOSTED_RES}.d
           -i ${DEZARIZ_RESOURCE_DIR}/dezariz.rc -o ${DEZARIZ_HOSTED_RES} -O res

@@ -1,0 +1,65 @@
+# Texts: every caption, control text, menu item and string comes from a PO
+# file. tools/l10n.d/generate.py writes one header per language into the
+# generated folder, and the scripts name each text through L10N(...).
+find_program(DEZARIZ_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)  # Debian's, which has polib
+set(DEZARIZ_L10N_TOOLS ${PROJECT_SOURCE_DIR}/tools/l10n.d CACHE INTERNAL "")
+set(DEZARIZ_L10N_GENERATOR ${DEZARIZ_L10N_TOOLS}/generate.py CACHE INTERNAL "")
+set(DEZARIZ_L10N_DIR ${DEZARIZ_GENERATED_DIR}/l10n CACHE INTERNAL "")
+
+# dezariz_l10n_texts(NAME PO): the header of language NAME, in
+# ${DEZARIZ_L10N_DIR}/NAME/l10n_texts.h, made by target dezariz_l10n_NAME.
+function(dezariz_l10n_texts name po)
+  set(header ${DEZARIZ_L10N_DIR}/${name}/l10n_texts.h)
+  add_custom_command(OUTPUT ${header}
+    COMMAND ${DEZARIZ_PYTHON} ${DEZARIZ_L10N_GENERATOR} header ${po} ${header}
+    DEPENDS ${po} ${DEZARIZ_L10N_GENERATOR} ${DEZARIZ_L10N_TOOLS}/catalogue.py
+    COMMENT "Writing the ${name} texts from ${po}"
+    VERBATIM)
+  add_custom_target(dezariz_l10n_${name} ALL DEPENDS ${header})
+endfunction()
+
+# The module's own language.
+dezariz_l10n_texts(it ${CMAKE_CURRENT_SOURCE_DIR}/l10n/it.po)
+set(DEZARIZ_L10N_HEADER ${DEZARIZ_L10N_DIR}/it/l10n_texts.h CACHE INTERNAL "")
+set(DEZARIZ_RESOURCE_DEPENDS ${DEZARIZ_RESOURCE_DEPENDS} dezariz_l10n_it CACHE INTERNAL "")
+set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/dezariz.rc DIRECTORY ${PROJECT_SOURCE_DIR}
+  APPEND PROPERTY OBJECT_DEPENDS ${DEZARIZ_L10N_HEADER})
+
+if(NOT DEZARIZ_FLAVOUR STREQUAL "win64")
+  return()
+endif()
+
+# dezariz_language_module(TARGET PO): the whole module again, its texts from
+# PO, as bin/TARGET.dll. A module of its own rather than a second language
+# inside dezariz.dll: with two languages the dialog manager would prefer the
+# other one over 1040.
+function(dezariz_language_module target po)
+  dezariz_l10n_texts(${target} ${po})
+  set(script ${DEZARIZ_L10N_DIR}/${target}/module.rc)
+  file(WRITE ${script}.in "#include \"dezariz.rc\"\n")
+  configure_file(${script}.in ${script} COPYONLY)
+  add_library(${target} SHARED ${PROJECT_SOURCE_DIR}/module/dezariz.def ${script})
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${target})
+  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,dezariz_module>")
+  target_link_options(${target} PRIVATE -Wl,--no-insert-timestamp)
+  add_dependencies(${target} dezariz_l10n_${target} ${DEZARIZ_RESOURCE_DEPENDS})
+  # The language's folder comes first, so its l10n_texts.h is the one found.
+  set_property(SOURCE ${script} APPEND PROPERTY INCLUDE_DIRECTORIES
+    ${DEZARIZ_L10N_DIR}/${target} ${DEZARIZ_RESOURCE_DIR} ${DEZARIZ_GENERATED_DIR})
+  file(GLOB_RECURSE inputs CONFIGURE_DEPENDS
+    ${DEZARIZ_RESOURCE_DIR}/*.rc ${DEZARIZ_RESOURCE_DIR}/*.h ${DEZARIZ_RESOURCE_DIR}/agreement/*)
+  set_property(SOURCE ${script} APPEND PROPERTY OBJECT_DEPENDS
+    ${inputs} ${DEZARIZ_L10N_DIR}/${target}/l10n_texts.h ${DEZARIZ_IMAGES_MANIFEST})
+endfunction()
+
+# The pseudo locale: made from it.po by the same generator, so that the fit
+# check can show which controls would clip in a longer language.
+set(DEZARIZ_PSEUDO_PO ${DEZARIZ_L10N_DIR}/qps.po CACHE INTERNAL "")
+add_custom_command(OUTPUT ${DEZARIZ_PSEUDO_PO}
+  COMMAND ${DEZARIZ_PYTHON} ${DEZARIZ_L10N_GENERATOR} pseudo ${CMAKE_CURRENT_SOURCE_DIR}/l10n/it.po ${DEZARIZ_PSEUDO_PO}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/l10n/it.po ${DEZARIZ_L10N_GENERATOR} ${DEZARIZ_L10N_TOOLS}/catalogue.py
+  COMMENT "Pseudo-localising it.po"
+  VERBATIM)
+
+# One line per further language: a PO file and the module built from it.
+dezariz_language_module(dezariz-pseudo ${DEZARIZ_PSEUDO_PO})

@@ -1,0 +1,97 @@
+"""The module's text catalogue: what a PO entry's context names, and the
+conventions every l10n tool of the project shares."""
+import os
+import re
+import sys
+
+try:
+    import polib
+except ImportError:  # Debian's python3-polib lives in the system interpreter
+    sys.exit('l10n: polib is missing (Debian package python3-polib; run with /usr/bin/python3)')
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), '..', '..'))
+RESOURCES = os.path.join(ROOT, 'resources')
+SOURCE_PO = os.path.join(RESOURCES, 'l10n', 'it.po')
+TEMPLATE = os.path.join(RESOURCES, 'l10n', 'dezariz.pot')
+
+# Flags of our own, beside gettext's c-format: the Italian module carries a
+# fixed-wording text exactly (its msgstr must equal its msgid), and no
+# language may change a read-only one (names the driver looks up).
+FIXED = 'fixed-wording'
+READ_ONLY = 'read-only'
+
+# msgctxt is RESOURCE/ITEM, ITEM being CAPTION, a control or menu item
+# identifier, or IDENTIFIER+N for a control numbered from a first one.
+CONTEXT = re.compile(r'^(?P<resource>[A-Z][A-Z0-9_]*)/(?P<item>[A-Z][A-Z0-9_]*)(?:\+(?P<offset>\d+))?$')
+
+
+def load(path):
+    return polib.pofile(path, wrapwidth=0)
+
+
+def save(po, path):
+    po.wrapwidth = 0
+    po.save(path)
+
+
+def parse_context(ctx):
+    m = CONTEXT.match(ctx or '')
+    if not m:
+        raise ValueError(f'msgctxt "{ctx}" is not RESOURCE/ITEM')
+    return m.group('resource'), m.group('item'), int(m.group('offset')) if m.group('offset') else None
+
+
+def macro_name(ctx):
+    """The name the resource scripts reach the text by (L10N / L10N_AT)."""
+    resource, item, offset = parse_context(ctx)
+    name = f'L10N_{resource}__{item}'
+    return name if offset is None else f'{name}__{offset}'
+
+
+def text_of(entry):
+    """The text a build carries: the translation, or the source text where
+    there is none yet (gettext's own rule: fuzzy counts as none)."""
+    if entry.msgstr and 'fuzzy' not in entry.flags:
+        return entry.msgstr
+    return entry.msgid
+
+
+def rc_literal(text, where):
+    """A resource-script string literal for text. In the script "" is one
+    double quote, \\\\ one backslash and \\n one line feed; windres would
+    store any other control character differently, so it is refused."""
+    for ch in text:
+        if ord(ch) < 0x20 and ch != '\n':
+            raise ValueError(f'{where}: control character U+{ord(ch):04X} has no form in a resource script')
+    return '"' + text.replace('\\', '\\\\').replace('"', '""').replace('\n', '\\n') + '"'
+
+
+def identifiers():
+    """Symbolic names of dialogs, controls, menu items and strings."""
+    ids = {}
+    for header in ('dialog_ids.h', 'string_ids.h'):
+        with open(os.path.join(RESOURCES, header), encoding='utf-8') as f:
+            for m in re.finditer(r'^#define\s+(\w+)\s+(-?\d+)\b', f.read(), re.M):
+                ids[m.group(1)] = int(m.group(2))
+    return ids
+
+
+def is_dialog_text(ctx):
+    return not ctx.startswith('STRINGTABLE/') and not ctx.startswith('POPUPMENU_')
+
+
+def mnemonic(text):
+    """The letter after a single &, lower-cased, or None ("&&" is a literal &)."""
+    i = 0
+    while i < len(text):
+        if text[i] == '&':
+            if i + 1 < len(text) and text[i + 1] == '&':
+                i += 2
+                continue
+            return text[i + 1].lower() if i + 1 < len(text) else None
+        i += 1
+    return None
+
+
+def where(entry):
+    return f'msgctxt "{entry.msgctxt}"'

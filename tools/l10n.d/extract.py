@@ -1,0 +1,32 @@
+#!/usr/bin/python3
+"""Writes the translators' template (.pot) of the module from its Italian PO:
+every entry with its context, comments, flags and source text, msgstr empty.
+  extract.py PO POT
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import catalogue  # noqa: E402
+
+
+def template_text(po):
+    pot = catalogue.polib.POFile(wrapwidth=0)
+    pot.header = 'Translators\' template of the module\'s texts. Made by tools/l10n extract from it.po: do not edit.'
+    pot.metadata = {key: value for key, value in po.metadata.items() if key != 'Language'}
+    pot.metadata['Language'] = ''
+    for entry in po:
+        if entry.obsolete:
+            continue
+        pot.append(catalogue.polib.POEntry(
+            msgctxt=entry.msgctxt, msgid=entry.msgid, msgstr='', comment=entry.comment,
+            occurrences=entry.occurrences, flags=list(entry.flags)))
+    return str(pot)
+
+
+if __name__ == '__main__':
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    text = template_text(catalogue.load(sys.argv[1]))
+    with open(sys.argv[2], 'w', encoding='utf-8', newline='\n') as f:
+        f.write(text)

@@ -1,0 +1,170 @@
+#!/usr/bin/python3
+"""Fit check: runs fit_probe under Wine, in a prefix of its own that has Wine's
+fonts (so "MS Shell Dlg" is the real dialog font), and compares what each
+text needs with the room its control leaves it.
+
+  fit.py --probe EXE --module DLL --po PO [--write] [--report FILE] [--report-only]
+
+A text that does not fit fails, naming its entry; with --report-only (the
+pseudo locale) the clipping controls are listed and nothing fails. --write
+puts the measured room into each entry's comment as its "Room:" line.
+"""
+import argparse
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import catalogue  # noqa: E402
+
+WINE = '/usr/lib/wine/wine64'
+WINESERVER = '/usr/lib/wine/wineserver'
+FONT = 'Tahoma'          # what Wine's "MS Shell Dlg" and "MS Shell Dlg 2" stand for
+TIGHT = 0.05             # less than this share of the width left is reported as tight
+
+
+def probe(exe, module):
+    prefix = tempfile.mkdtemp(prefix='dezariz-fit.')
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG='-all')
+    env.pop('DISPLAY', None)
+    quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    try:
+        subprocess.run([WINE, 'wineboot', '-i'], check=True, **quiet)
+        subprocess.run([WINE, 'reg', 'add', r'HKCU\Software\Wine\Drivers', '/v', 'Graphics', '/d', 'null', '/f'],
+                       check=True, **quiet)
+        subprocess.run([WINESERVER, '-w'], env=env)
+        # Debian's Wine does not find the fonts in its own data folder.
+        fonts = os.path.join(prefix, 'drive_c', 'windows', 'Fonts')
+        for font in glob.glob('/usr/share/wine/fonts/*.ttf'):
+            shutil.copy(font, fonts)
+        result = subprocess.run([WINE, exe, module], capture_output=True, env=env)
+        sys.stderr.write(result.stderr.decode('utf-8', 'replace'))
+        if result.returncode != 0:
+            sys.exit(f'l10n fit: the probe failed (exit code {result.returncode})')
+        return result.stdout.decode('utf-8').splitlines()
+    finally:
+        subprocess.run([WINESERVER, '-k'], **quiet)
+        shutil.rmtree(prefix, ignore_errors=True)
+
+
+class Measure:
+    def __init__(self, fields):
+        (self.dialog, self.control, self.kind, self.room_w, self.room_h, self.need_w, self.need_h,
+         self.line_w, self.line_h) = (int(f) if f.lstrip('-').isdigit() else f for f in fields[:9])
+        self.face, self.points, self.wraps = fields[9], int(fields[10]), fields[11] == '1'
+
+    def fits(self):
+        return self.need_w <= self.room_w and self.need_h <= self.room_h
+
+    def lines(self):
+        return max(1, self.room_h // self.line_h), max(1, -(-self.need_h // self.line_h))
+
+    def one_line(self):
+        return not self.wraps or self.lines()[0] == 1
+
+    def left(self):
+        return (self.room_w - self.line_w) / self.room_w if self.room_w > 0 else -1.0
+
+    def room_comment(self):
+        font = f'{self.face} {self.points} pt'
+        if self.one_line():
+            share = max(self.room_w - self.line_w, 0) * 100 // max(self.room_w, 1)
+            tail = f'it takes {self.line_w} px, {share} % left' if self.fits() else f'it needs {self.line_w} px and is cut'
+            return f'Room: one line of {self.room_w} px in {font}; {tail}.'
+        room_lines, need_lines = self.lines()
+        tail = f'it takes {need_lines}' if self.fits() else f'it needs {need_lines} and is cut'
+        return f'Room: {room_lines} lines of {self.room_w} px in {font}; {tail}.'
+
+    def shortfall(self):
+        if self.one_line():
+            return f'needs {self.line_w} px on one line, the control leaves {self.room_w} px'
+        room_lines, need_lines = self.lines()
+        if self.need_w > self.room_w:
+            return f'has a word of {self.need_w} px, the control is {self.room_w} px wide'
+        return f'needs {need_lines} lines of {self.room_w} px, the control holds {room_lines}'
+
+
+def entries_by_control(po):
+    ids = catalogue.identifiers()
+    table = {}
+    for entry in po:
+        resource, item, offset = catalogue.parse_context(entry.msgctxt)
+        if resource == 'STRINGTABLE' or item == 'CAPTION' or resource not in ids or item not in ids:
+            continue
+        table[(ids[resource], ids[item] + (offset or 0))] = entry
+    return table
+
+
+def set_room(entry, line):
+    lines = [old for old in (entry.comment or '').splitlines() if not old.startswith('Room: ')]
+    lines.insert(1 if lines else 0, line)
+    new = '\n'.join(lines)
+    changed = new != entry.comment
+    entry.comment = new
+    return changed
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--probe', required=True)
+    parser.add_argument('--module', required=True)
+    parser.add_argument('--po', default=catalogue.SOURCE_PO)
+    parser.add_argument('--write', action='store_true')
+    parser.add_argument('--report')
+    parser.add_argument('--report-only', action='store_true')
+    args = parser.parse_args()
+    po = catalogue.load(args.po)
+    table = entries_by_control(po)
+    measures = [Measure(line.split('\t')) for line in probe(args.probe, args.module) if line.strip()]
+
+    faces = {m.face for m in measures}
+    if faces != {FONT}:
+        sys.exit(f'l10n fit: the dialogs came out in {", ".join(sorted(faces))}, not {FONT}: no real measure')
+    cut, tight, stale, unmatched, measured = [], [], 0, [], set()
+    for m in measures:
+        entry = table.get((m.dialog, m.control))
+        if entry is None:
+            unmatched.append(m)
+            continue
+        measured.add(entry.msgctxt)
+        if not m.fits():
+            cut.append((entry, m))
+        elif m.one_line() and m.left() < TIGHT:
+            tight.append((entry, m))
+        stale += set_room(entry, m.room_comment())
+    missing = [e for e in table.values() if e.msgctxt not in measured]
+
+    name = os.path.basename(args.po)
+    lines = []
+    for entry, m in cut:
+        text = catalogue.text_of(entry).replace('\n', '\\n')
+        verdict = 'would clip' if args.report_only else 'does not fit'
+        lines.append(f'{name}: {catalogue.where(entry)}: {m.kind} text "{text}" {verdict}: {m.shortfall()}')
+    lines.append(f'l10n fit: {len(measures)} texts measured in {FONT}, '
+                 f'{len(cut)} {"would clip" if args.report_only else "cut"}, '
+                 f'{len(tight)} with less than {int(TIGHT * 100)} % of the width left')
+    for entry, m in tight:
+        lines.append(f'  tight: {catalogue.where(entry)}: {m.line_w} of {m.room_w} px')
+    for m in unmatched:
+        lines.append(f'  note: dialog {m.dialog} control {m.control} has a text that no entry of {name} names')
+    for entry in missing:
+        lines.append(f'  note: {catalogue.where(entry)} was not measured (no such control in the module)')
+    if args.write:
+        if stale:
+            catalogue.save(po, args.po)
+        lines.append(f'l10n fit: room written into {stale} entr{"y" if stale == 1 else "ies"} of {name}')
+    elif stale and not args.report_only:
+        lines.append(f'note: the room in {stale} comment(s) of {name} is out of date; tools/l10n check writes it')
+    report = '\n'.join(lines) + '\n'
+    sys.stdout.write(report)
+    if args.report:
+        with open(args.report, 'w', encoding='utf-8') as f:
+            f.write(report)
+    return 0 if args.report_only or not cut else 1
+
+
+if __name__ == '__main__':
+    sys.exit(main())
