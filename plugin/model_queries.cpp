@@ -1,4 +1,6 @@
 // Model queries: every answer is read from the constant catalogue.
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "plugin/model_catalogue.h"
@@ -35,10 +37,39 @@ const char* PairText(ModelId model, std::uint32_t key, int which) {
   return pair->texts[which];
 }
 
+// kSupportedRequestList as a bitset made at compile time: one test per request 0.
+constexpr std::size_t kCodeWords = 16;  // codes 0 to 1023
+struct CodeSet {
+  std::uint64_t words[kCodeWords];
+};
+constexpr CodeSet SupportedCodes() {
+  CodeSet set{};
+  for (const RequestCode* p = kSupportedRequestList; *p >= 0; ++p) {
+    if (static_cast<std::size_t>(*p) >= kCodeWords * 64) throw "a supported code lies beyond the set";
+    set.words[*p / 64] |= std::uint64_t{1} << (*p % 64);
+  }
+  return set;
+}
+constexpr CodeSet kSupportedCodes = SupportedCodes();
+
 bool CatalogueHolds(RequestCode code) {
-  for (const RequestCode* p = kSupportedRequestList; *p >= 0; ++p)
-    if (*p == code) return true;
+  const auto c = static_cast<std::uint32_t>(code);  // a negative code becomes too large
+  return c < kCodeWords * 64 && ((kSupportedCodes.words[c / 64] >> (c % 64)) & 1) != 0;
+}
+
+// Short catalogue texts: a byte loop costs less than a call into the C runtime.
+bool SameText(const char* a, const char* b) {
+  while (*a == *b) {
+    if (*a == '\0') return true;
+    ++a;
+    ++b;
+  }
   return false;
+}
+
+void CopyShortText(void* out, const char* text) {
+  char* to = static_cast<char*>(out);
+  do *to++ = *text; while (*text++ != '\0');
 }
 
 }  // namespace
@@ -57,7 +88,7 @@ void QueryRequestSupported(ModelId model, std::int32_t testedCode, OutValue<std:
 
 void QueryModelByName(const char* name, OutValue<ModelId> out) {
   const ModelEntry* row = kModelCatalogue;
-  while (row->name != nullptr && std::strcmp(row->name, name) != 0) ++row;
+  while (row->name != nullptr && !SameText(row->name, name)) ++row;
   out.Store(row->id);
 }
 
@@ -105,7 +136,7 @@ void QueryKeywordPairNumber(ModelId model, const char* const* keywords,
 
 void QueryFeatureText(ModelId model, void* out) {
   const FeatureNameEntry* feature = FindKeyed(FindModel(model).featureNames, 1);
-  CopyTextOut(out, feature != nullptr && feature->text != nullptr ? feature->text : "");
+  CopyShortText(out, feature != nullptr && feature->text != nullptr ? feature->text : "");
 }
 
 void QueryFeatureNumber(ModelId model, OutValue<std::uint32_t> out) {

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "src/common/nul_scan.h"
+
 namespace dezariz {
 
 // The lists' layout on the module's 64-bit targets: the virtual table pointer,
@@ -22,40 +24,28 @@ struct ListLayout {
 };
 
 KeyedStringList::KeyedStringList(const char* multiSz, char separator)
-    : StringList(nullptr), separator(separator) {
-  Load(multiSz);
+    : StringList(Unfilled{}), separator(separator) {
+  // Load on a fresh buffer: the bytes the strings do not take are zeroed once.
+  std::size_t used = 0;
+  if (multiSz != nullptr && multiSz[0] != '\0') used = Fill(multiSz);
+  count *= ItemsPerString();
+  std::memset(buffer + used, 0, kCapacity - used);
 }
 
 bool KeyedStringList::Load(const char* multiSz) {
   Clear();
+  foundOffset = kNothingFound;
   if (multiSz == nullptr || multiSz[0] == '\0') return false;
-
-  const std::int32_t perString = separator == '\0' ? 1 : 2;
-  std::size_t total = 0;  // the strings with their NULs, without the closing NUL
-  std::int32_t items = 0;
-  for (const char* p = multiSz; *p != '\0'; p = multiSz + total) {
-    total += std::strlen(p) + 1;
-    items += perString;
-    // Stop measuring once it cannot fit: the answer is the same and the
-    // count cannot run away on a huge input.
-    if (total + 1 > kCapacity) return false;
-  }
-
-  // Clear left the closing NUL and every byte after it zero.
-  std::memcpy(buffer, multiSz, total);
-  tail = buffer + total;
-  count = items;
+  // The measuring stops once it cannot fit: a huge input costs no more.
+  if (Fill(multiSz) == 0) return false;
+  count *= ItemsPerString();
   return true;
 }
 
 const char* KeyedStringList::Find(const char* key) const {
   if (key == nullptr || buffer[0] == '\0') return nullptr;
 
-  if (separator == '\0') {
-    for (const char* p = buffer; p < tail; p += std::strlen(p) + 1)
-      if (std::strcmp(p, key) == 0) return p;
-    return nullptr;
-  }
+  if (separator == '\0') return FindString(key);
 
   // Every segment of every string: the string's start, and each place right
   // after a separator that is not the string's last character.
@@ -73,20 +63,60 @@ const char* KeyedStringList::Find(const char* key) const {
   return nullptr;
 }
 
+// Pair mode: a held string starts at byte 0 and after each NUL before tail;
+// only starts whose first byte is the key's are compared.
+const char* KeyedStringList::FindString(const char* key) const {
+  const char first = key[0];
+  if (first == '\0') return nullptr;  // no held string is empty
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wanted = _mm_set1_epi8(first);
+  __m128i laneNuls = zero;  // NULs of the blocks before, per byte lane (at most 192)
+  unsigned startCarry = 1;
+  // Whole blocks up to the one holding tail: every byte after tail is zero
+  // and so never a candidate, and the last block still ends in the buffer.
+  for (std::size_t at = 0; at <= Used(); at += nul_scan::kBlock) {
+    const __m128i data = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
+    const __m128i nulBytes = _mm_cmpeq_epi8(data, zero);
+    const unsigned nuls = static_cast<unsigned>(_mm_movemask_epi8(nulBytes));
+    unsigned candidates = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(data, wanted))) &
+                          ((nuls << 1) | startCarry);
+    for (; candidates != 0; candidates &= candidates - 1) {
+      const unsigned bit = static_cast<unsigned>(__builtin_ctz(candidates));
+      const char* string = buffer + at + bit;
+      if (nul_scan::SameText(string + 1, key + 1)) {
+        foundOffset = static_cast<std::uint16_t>(at + bit);
+        foundIndex = static_cast<std::uint16_t>(nul_scan::LaneSum(laneNuls) +
+                                                nul_scan::Popcount16(nuls & ((1u << bit) - 1)));
+        return string;
+      }
+    }
+    startCarry = nuls >> 15;
+    laneNuls = _mm_sub_epi8(laneNuls, nulBytes);
+  }
+  return nullptr;
+}
+
+// The number of strings before string, a string of the buffer.
+std::size_t KeyedStringList::IndexOf(const char* string) const {
+  const auto offset = static_cast<std::size_t>(string - buffer);
+  if (offset == foundOffset) return foundIndex;
+  std::size_t index = 0;
+  for (std::size_t i = 0; i < offset; ++i) index += buffer[i] == '\0';
+  return index;
+}
+
 const char* KeyedStringList::ValueOf(const char* key) const {
   if (key == nullptr) return nullptr;
   const char* found = Find(key);
   if (found == nullptr) return nullptr;
-  const std::size_t keyLength = std::strlen(key);
+  const std::size_t keyLength = nul_scan::TextLength(key);
   // In pair mode this is the found string's NUL, which equals separator 0.
   if (found[keyLength] != separator) return nullptr;
   const char* value = found + keyLength + 1;
   if (separator != '\0') return value;
 
   // Keys stand at even positions; a text first found as a value has none.
-  std::size_t position = 0;
-  for (const char* p = buffer; p != found; p += std::strlen(p) + 1) ++position;
-  return position % 2 == 0 ? value : nullptr;
+  return IndexOf(found) % 2 == 0 ? value : nullptr;
 }
 
 bool KeyedStringList::Contains(const char* text) const {
@@ -95,7 +125,7 @@ bool KeyedStringList::Contains(const char* text) const {
 }
 
 const char* KeyedStringList::Next() {
-  const std::size_t n = std::strlen(cursor);
+  const std::size_t n = nul_scan::TextLength(cursor);
   if (n == 0) return nullptr;
   std::size_t step = n;
   if (separator == '\0') {
@@ -103,7 +133,7 @@ const char* KeyedStringList::Next() {
     // need not be the string that follows the cursor.
     const char* value = ValueOf(cursor);
     if (value == nullptr) return nullptr;
-    step += 1 + std::strlen(value);
+    step += 1 + nul_scan::TextLength(value);
   }
   // Offsets, not pointers: the step may reach past the buffer's end.
   const std::size_t end = static_cast<std::size_t>(cursor - buffer) + step;
@@ -120,7 +150,7 @@ const char* KeyedStringList::GetAt(std::int32_t index) const {
   for (std::int32_t entry = 0; entry < index; ++entry) {
     for (int s = 0; s < stringsPerEntry; ++s) {
       if (p >= tail) return nullptr;  // would step over the closing NUL
-      p += std::strlen(p) + 1;
+      p += nul_scan::TextLength(p) + 1;
     }
   }
   return p;
