@@ -9,6 +9,10 @@ target_include_directories(dezariz_options INTERFACE ${PROJECT_SOURCE_DIR})
 if(DEZARIZ_FLAVOUR STREQUAL "win64")
   # Static C++ runtime: the module may import system DLLs only.
   target_link_options(dezariz_options INTERFACE -static -static-libgcc -static-libstdc++)
+  # DLLs with page-aligned sections in the file: the loader maps them instead
+  # of copying every section on every load.
+  target_link_options(dezariz_options INTERFACE
+    "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>:-Wl$<COMMA>--file-alignment$<COMMA>4096;-Wl$<COMMA>--section-alignment$<COMMA>4096>")
   target_compile_definitions(dezariz_options INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 elseif(DEZARIZ_SANITIZE)
   target_compile_options(dezariz_options INTERFACE

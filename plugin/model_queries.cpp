@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "plugin/model_catalogue.h"
+#include "src/common/nul_scan.h"
 
 namespace dezariz {
 namespace {
@@ -67,9 +68,9 @@ bool SameText(const char* a, const char* b) {
   return false;
 }
 
+// Exactly the text and its NUL, in a few fixed-size moves.
 void CopyShortText(void* out, const char* text) {
-  char* to = static_cast<char*>(out);
-  do *to++ = *text; while (*text++ != '\0');
+  nul_scan::CopyBytes(static_cast<char*>(out), text, nul_scan::TextLength(text) + 1);
 }
 
 }  // namespace

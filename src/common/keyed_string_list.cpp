@@ -29,7 +29,7 @@ KeyedStringList::KeyedStringList(const char* multiSz, char separator)
   std::size_t used = 0;
   if (multiSz != nullptr && multiSz[0] != '\0') used = Fill(multiSz);
   count *= ItemsPerString();
-  std::memset(buffer + used, 0, kCapacity - used);
+  nul_scan::ZeroBytes(buffer + used, kCapacity - used);
 }
 
 bool KeyedStringList::Load(const char* multiSz) {
@@ -68,30 +68,52 @@ const char* KeyedStringList::Find(const char* key) const {
 const char* KeyedStringList::FindString(const char* key) const {
   const char first = key[0];
   if (first == '\0') return nullptr;  // no held string is empty
+  const std::size_t keyBytes = nul_scan::TextLength(key) + 1;  // compared with the NUL
   const __m128i zero = _mm_setzero_si128();
   const __m128i wanted = _mm_set1_epi8(first);
-  __m128i laneNuls = zero;  // NULs of the blocks before, per byte lane (at most 192)
-  unsigned startCarry = 1;
-  // Whole blocks up to the one holding tail: every byte after tail is zero
-  // and so never a candidate, and the last block still ends in the buffer.
-  for (std::size_t at = 0; at <= Used(); at += nul_scan::kBlock) {
-    const __m128i data = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
-    const __m128i nulBytes = _mm_cmpeq_epi8(data, zero);
-    const unsigned nuls = static_cast<unsigned>(_mm_movemask_epi8(nulBytes));
-    unsigned candidates = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(data, wanted))) &
-                          ((nuls << 1) | startCarry);
-    for (; candidates != 0; candidates &= candidates - 1) {
-      const unsigned bit = static_cast<unsigned>(__builtin_ctz(candidates));
-      const char* string = buffer + at + bit;
-      if (nul_scan::SameText(string + 1, key + 1)) {
-        foundOffset = static_cast<std::uint16_t>(at + bit);
-        foundIndex = static_cast<std::uint16_t>(nul_scan::LaneSum(laneNuls) +
-                                                nul_scan::Popcount16(nuls & ((1u << bit) - 1)));
-        return string;
+  __m128i laneNuls = zero;  // NULs of the groups before, per byte lane (at most 4 * 48)
+  __m128i carry = _mm_cvtsi32_si128(0xFF);  // byte 0 starts a string
+  // Groups of 64 bytes up to the one holding tail: every byte after tail is
+  // zero and so never a candidate, and the last group still ends in the buffer.
+  static_assert(kCapacity % 64 == 0);
+  for (std::size_t at = 0; at <= Used(); at += 64) {
+    const auto* group = reinterpret_cast<const __m128i*>(buffer + at);
+    const __m128i data0 = _mm_loadu_si128(group);
+    const __m128i data1 = _mm_loadu_si128(group + 1);
+    const __m128i data2 = _mm_loadu_si128(group + 2);
+    const __m128i data3 = _mm_loadu_si128(group + 3);
+    const __m128i nul0 = _mm_cmpeq_epi8(data0, zero);
+    const __m128i nul1 = _mm_cmpeq_epi8(data1, zero);
+    const __m128i nul2 = _mm_cmpeq_epi8(data2, zero);
+    const __m128i nul3 = _mm_cmpeq_epi8(data3, zero);
+    // A candidate is the key's first byte right after a NUL (or at byte 0);
+    // most groups hold no byte equal to the key's first at all.
+    const __m128i first0 = _mm_cmpeq_epi8(data0, wanted);
+    const __m128i first1 = _mm_cmpeq_epi8(data1, wanted);
+    const __m128i first2 = _mm_cmpeq_epi8(data2, wanted);
+    const __m128i first3 = _mm_cmpeq_epi8(data3, wanted);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(first0, first1), _mm_or_si128(first2, first3))) != 0) {
+      std::uint64_t candidates = nul_scan::MaskBits64(
+          _mm_and_si128(first0, nul_scan::BytesBefore(nul0, carry)),
+          _mm_and_si128(first1, nul_scan::BytesBefore(nul1, nul_scan::CarryOf(nul0))),
+          _mm_and_si128(first2, nul_scan::BytesBefore(nul2, nul_scan::CarryOf(nul1))),
+          _mm_and_si128(first3, nul_scan::BytesBefore(nul3, nul_scan::CarryOf(nul2))));
+      for (; candidates != 0; candidates &= candidates - 1) {
+        const unsigned bit = static_cast<unsigned>(__builtin_ctzll(candidates));
+        // A string that matches ends before tail, inside the buffer.
+        if (at + bit + keyBytes > kCapacity) break;
+        const char* string = buffer + at + bit;
+        if (nul_scan::SameBytes(string, key, keyBytes)) {
+          const std::uint64_t nuls = nul_scan::MaskBits64(nul0, nul1, nul2, nul3);
+          foundOffset = static_cast<std::uint16_t>(at + bit);
+          foundIndex = static_cast<std::uint16_t>(nul_scan::LaneSum(laneNuls) +
+                                                  nul_scan::Popcount64(nuls & ((std::uint64_t{1} << bit) - 1)));
+          return string;
+        }
       }
     }
-    startCarry = nuls >> 15;
-    laneNuls = _mm_sub_epi8(laneNuls, nulBytes);
+    carry = nul_scan::CarryOf(nul3);
+    laneNuls = _mm_sub_epi8(laneNuls, _mm_add_epi8(_mm_add_epi8(nul0, nul1), _mm_add_epi8(nul2, nul3)));
   }
   return nullptr;
 }

@@ -29,14 +29,14 @@ StringList::StringList(const char* multiSz) : count(0), cursor(buffer), tail(buf
   // The bytes the strings do not take are zeroed once, not cleared beforehand.
   std::size_t used = 0;
   if (multiSz != nullptr && multiSz[0] != '\0') used = Fill(multiSz);
-  std::memset(buffer + used, 0, kCapacity - used);
+  nul_scan::ZeroBytes(buffer + used, kCapacity - used);
 }
 
 std::size_t StringList::Fill(const char* multiSz) {
   std::size_t written = 0;
   const nul_scan::MultiSzExtent extent = nul_scan::MeasureMultiSz(multiSz, kCapacity, buffer, &written);
   if (!extent.complete) {
-    std::memset(buffer, 0, written);
+    nul_scan::ZeroBytes(buffer, written);
     return 0;
   }
   count = extent.strings;
@@ -54,7 +54,7 @@ void StringList::Clear() {
   cursor = buffer;
   tail = buffer;
   // Every byte from tail on is zero already.
-  if (used != 0) std::memset(buffer, 0, used);
+  nul_scan::ZeroBytes(buffer, used);
 }
 
 const char* StringList::First() {
