@@ -43,12 +43,16 @@ constexpr std::size_t kCodeWords = 16;  // codes 0 to 1023
 struct CodeSet {
   std::uint64_t words[kCodeWords];
 };
+constexpr bool SupportedCodesFit() {
+  for (const RequestCode* p = kSupportedRequestList; *p >= 0; ++p)
+    if (static_cast<std::size_t>(*p) >= kCodeWords * 64) return false;
+  return true;
+}
+static_assert(SupportedCodesFit(), "a supported code lies beyond the set");
 constexpr CodeSet SupportedCodes() {
   CodeSet set{};
-  for (const RequestCode* p = kSupportedRequestList; *p >= 0; ++p) {
-    if (static_cast<std::size_t>(*p) >= kCodeWords * 64) throw "a supported code lies beyond the set";
+  for (const RequestCode* p = kSupportedRequestList; *p >= 0; ++p)
     set.words[*p / 64] |= std::uint64_t{1} << (*p % 64);
-  }
   return set;
 }
 constexpr CodeSet kSupportedCodes = SupportedCodes();
@@ -56,16 +60,6 @@ constexpr CodeSet kSupportedCodes = SupportedCodes();
 bool CatalogueHolds(RequestCode code) {
   const auto c = static_cast<std::uint32_t>(code);  // a negative code becomes too large
   return c < kCodeWords * 64 && ((kSupportedCodes.words[c / 64] >> (c % 64)) & 1) != 0;
-}
-
-// Short catalogue texts: a byte loop costs less than a call into the C runtime.
-bool SameText(const char* a, const char* b) {
-  while (*a == *b) {
-    if (*a == '\0') return true;
-    ++a;
-    ++b;
-  }
-  return false;
 }
 
 // Exactly the text and its NUL, in a few fixed-size moves.
@@ -88,8 +82,13 @@ void QueryRequestSupported(ModelId model, std::int32_t testedCode, OutValue<std:
 }
 
 void QueryModelByName(const char* name, OutValue<ModelId> out) {
+  // Lengths first, then the bytes a block at a time: the host's text is
+  // measured once, and a name of another length is never compared.
+  const std::size_t bytes = nul_scan::TextLength(name) + 1;
   const ModelEntry* row = kModelCatalogue;
-  while (row->name != nullptr && !SameText(row->name, name)) ++row;
+  while (row->name != nullptr &&
+         !(nul_scan::TextLength(row->name) + 1 == bytes && nul_scan::SameBytes(row->name, name, bytes)))
+    ++row;
   out.Store(row->id);
 }
 
