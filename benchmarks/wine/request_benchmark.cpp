@@ -26,27 +26,6 @@ double Seconds() {
   return static_cast<double>(now.QuadPart) / frequency;
 }
 
-// Nanoseconds per call of each body, measured in alternating rounds of about
-// a millisecond each and kept as the best round: on a shared machine the best
-// round is the one that other work disturbed least, and alternating lets a
-// slow phase hit a body and its floor alike.
-template <typename... Bodies>
-void NanosecondsPerCall(int rounds, double* results, Bodies... bodies) {
-  auto time = [](auto& body, long iterations) {
-    const double start = Seconds();
-    for (long i = 0; i < iterations; ++i) body();
-    return (Seconds() - start) / static_cast<double>(iterations) * 1e9;
-  };
-  long iterations[sizeof...(Bodies)];
-  int index = 0;
-  ((iterations[index] = std::max(1000L, static_cast<long>(1e6 / std::max(time(bodies, 1000), 0.1))), ++index), ...);
-  for (index = 0; index < static_cast<int>(sizeof...(Bodies)); ++index) results[index] = 1e300;
-  for (int round = 0; round < rounds; ++round) {
-    index = 0;
-    ((results[index] = std::min(results[index], time(bodies, iterations[index])), ++index), ...);
-  }
-}
-
 std::wstring Beside(const wchar_t* file) {
   wchar_t self[MAX_PATH];
   std::wstring path(self, GetModuleFileNameW(nullptr, self, MAX_PATH));
@@ -130,33 +109,63 @@ int main(int argc, char** argv) {
       {"1005 (rule table B, last row)", 1005, 0},
   };
 
+  // One alternating series over every request and the bare call.
+  constexpr std::size_t kCases = std::size(simple);
+  const long calls = 500000;  // about a millisecond a round
+  double simpleNs[kCases], bareNs = 1e300;
+  for (double& ns : simpleNs) ns = 1e300;
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t i = 0; i < kCases; ++i) {
+      const Case& c = simple[i];
+      double start = Seconds();
+      for (long n = 0; n < calls; ++n) oupm(c.request, model, c.in, out);
+      simpleNs[i] = std::min(simpleNs[i], (Seconds() - start) / calls * 1e9);
+      start = Seconds();
+      for (long n = 0; n < calls; ++n) bare(0, model, 0, out);
+      bareNs = std::min(bareNs, (Seconds() - start) / calls * 1e9);
+    }
+  }
   std::printf("%-44s %9s %9s %7s\n", "request", "ns", "floor ns", "ratio");
   double worst = 0;
-  for (const Case& c : simple) {
-    double ns[2];
-    NanosecondsPerCall(rounds, ns, [&] { oupm(c.request, model, c.in, out); }, [&] { bare(0, model, 0, out); });
-    std::printf("%-44s %9.2f %9.2f %7.2f\n", c.name, ns[0], ns[1], ns[0] / ns[1]);
-    if (c.request != 108 && c.request != 1005) worst = std::max(worst, ns[0] / ns[1]);
+  for (std::size_t i = 0; i < kCases; ++i) {
+    std::printf("%-44s %9.2f %9.2f %7.2f\n", simple[i].name, simpleNs[i], bareNs, simpleNs[i] / bareNs);
+    if (simple[i].request != 108 && simple[i].request != 1005) worst = std::max(worst, simpleNs[i] / bareNs);
   }
   std::printf("(floor: a bare call into a DLL that writes one value)\n");
   std::printf("slowest of 0, 1, 102, 400, 1001, 1004, 1006: %.2f x the bare call (target 5)\n\n", worst);
 
+  // All sizes in one alternating series, so that the differences between
+  // sizes (the cost per byte) see the machine in the same state. Each figure
+  // is its best round: on a shared machine, the one least disturbed.
   const std::size_t sizes[] = {31, 300, 1000, 2000, 3000};
-  double request[std::size(sizes)], scan[std::size(sizes)];
-  for (std::size_t i = 0; i < std::size(sizes); ++i) {
-    const std::vector<char> settings = SettingsOfSize(sizes[i]);
-    const std::intptr_t in = reinterpret_cast<std::intptr_t>(settings.data());
-    if (oupm(1007, model, in, out) != 11002 || DoubleNulScan(settings.data()) + 1 != sizes[i]) {
+  constexpr std::size_t kSizes = std::size(sizes);
+  std::vector<char> settings[kSizes];
+  long iterations[kSizes];
+  double request[kSizes], scan[kSizes];
+  for (std::size_t i = 0; i < kSizes; ++i) {
+    settings[i] = SettingsOfSize(sizes[i]);
+    const std::intptr_t in = reinterpret_cast<std::intptr_t>(settings[i].data());
+    if (oupm(1007, model, in, out) != 11002 || DoubleNulScan(settings[i].data()) + 1 != sizes[i]) {
       std::fprintf(stderr, "settings of %zu bytes: unexpected answer\n", sizes[i]);
       return 1;
     }
-    double ns[2];
-    NanosecondsPerCall(rounds, ns, [&] { oupm(1007, model, in, out); }, [&] { sink = DoubleNulScan(settings.data()); });
-    request[i] = ns[0];
-    scan[i] = ns[1];
+    iterations[i] = 4000000 / static_cast<long>(sizes[i] + 200);  // about a millisecond a round
+    request[i] = scan[i] = 1e300;
+  }
+  for (int round = 0; round < 2 * rounds; ++round) {
+    for (std::size_t i = 0; i < kSizes; ++i) {
+      const std::intptr_t in = reinterpret_cast<std::intptr_t>(settings[i].data());
+      double start = Seconds();
+      for (long n = 0; n < iterations[i]; ++n) oupm(1007, model, in, out);
+      request[i] = std::min(request[i], (Seconds() - start) / static_cast<double>(iterations[i]) * 1e9);
+      start = Seconds();
+      for (long n = 0; n < iterations[i]; ++n) sink = DoubleNulScan(settings[i].data());
+      scan[i] = std::min(scan[i], (Seconds() - start) / static_cast<double>(iterations[i]) * 1e9);
+    }
+  }
+  for (std::size_t i = 0; i < kSizes; ++i)
     std::printf("1007 (picture), %4zu bytes of settings %14.1f %9.1f %7.2f\n", sizes[i], request[i], scan[i],
                 request[i] / scan[i]);
-  }
   std::printf("(floor: an SSE2 scan of the same settings to their double NUL)\n");
   const double small = (request[1] - request[0]) / static_cast<double>(sizes[1] - sizes[0]);
   const double large = (request[4] - request[1]) / static_cast<double>(sizes[4] - sizes[1]);
