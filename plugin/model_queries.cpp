@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "plugin/model_catalogue.h"
 #include "src/common/nul_scan.h"
@@ -62,6 +64,18 @@ bool CatalogueHolds(RequestCode code) {
   return c < kCodeWords * 64 && ((kSupportedCodes.words[c / 64] >> (c % 64)) & 1) != 0;
 }
 
+// Each catalogue row's name length with its NUL, measured at compile time.
+struct NameSizes {
+  std::size_t bytes[std::size(kModelCatalogue)];
+};
+constexpr NameSizes MeasureNames() {
+  NameSizes sizes{};
+  for (std::size_t i = 0; kModelCatalogue[i].name != nullptr; ++i)
+    sizes.bytes[i] = std::char_traits<char>::length(kModelCatalogue[i].name) + 1;
+  return sizes;
+}
+constexpr NameSizes kNameSizes = MeasureNames();
+
 // Exactly the text and its NUL, in a few fixed-size moves.
 void CopyShortText(void* out, const char* text) {
   nul_scan::CopyBytes(static_cast<char*>(out), text, nul_scan::TextLength(text) + 1);
@@ -85,11 +99,11 @@ void QueryModelByName(const char* name, OutValue<ModelId> out) {
   // Lengths first, then the bytes a block at a time: the host's text is
   // measured once, and a name of another length is never compared.
   const std::size_t bytes = nul_scan::TextLength(name) + 1;
-  const ModelEntry* row = kModelCatalogue;
-  while (row->name != nullptr &&
-         !(nul_scan::TextLength(row->name) + 1 == bytes && nul_scan::SameBytes(row->name, name, bytes)))
-    ++row;
-  out.Store(row->id);
+  std::size_t i = 0;
+  while (kModelCatalogue[i].name != nullptr &&
+         !(kNameSizes.bytes[i] == bytes && nul_scan::SameBytes(kModelCatalogue[i].name, name, bytes)))
+    ++i;
+  out.Store(kModelCatalogue[i].id);
 }
 
 void QueryAttributeWord(ModelId model, std::uint16_t ModelEntry::*word, OutValue<std::uint16_t> out) {
