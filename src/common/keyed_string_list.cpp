@@ -118,12 +118,13 @@ const char* KeyedStringList::FindString(const char* key) const {
   return nullptr;
 }
 
-// The number of strings before string, a string of the buffer.
+// The number of strings before string, a string of the buffer (an overriding
+// Find may yield one that the base Find did not).
 std::size_t KeyedStringList::IndexOf(const char* string) const {
   const auto offset = static_cast<std::size_t>(string - buffer);
   if (offset == foundOffset) return foundIndex;
   std::size_t index = 0;
-  for (std::size_t i = 0; i < offset; ++i) index += buffer[i] == '\0';
+  for (std::size_t i = 0; i < offset && i < Used(); ++i) index += buffer[i] == '\0';
   return index;
 }
 

@@ -1,6 +1,6 @@
-// NUL scanning sixteen bytes at a time, for the lists and the short texts of
-// the requests. The C runtime's byte loops behind an import thunk cost more
-// than the work for the texts the host hands over.
+// NUL scanning sixteen bytes at a time, and small copies, compares and fills,
+// for the lists and the short texts of the requests: the C runtime's byte
+// loops behind an import thunk cost more than the work for such texts.
 //
 // Memory that is not the module's own is read with aligned 16-byte loads only.
 // An aligned block never straddles a page, and every block read holds at least
@@ -103,11 +103,15 @@ inline bool SameBytes(const char* a, const char* b, std::size_t n) {
   }
   std::uint64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // overlapping fixed-size loads, as in CopySmall
   if (n >= 8) {
-    std::memcpy(&x0, a, 8), std::memcpy(&x1, a + n - 8, 8);
-    std::memcpy(&y0, b, 8), std::memcpy(&y1, b + n - 8, 8);
+    std::memcpy(&x0, a, 8);
+    std::memcpy(&x1, a + n - 8, 8);
+    std::memcpy(&y0, b, 8);
+    std::memcpy(&y1, b + n - 8, 8);
   } else if (n >= 4) {
-    std::memcpy(&x0, a, 4), std::memcpy(&x1, a + n - 4, 4);
-    std::memcpy(&y0, b, 4), std::memcpy(&y1, b + n - 4, 4);
+    std::memcpy(&x0, a, 4);
+    std::memcpy(&x1, a + n - 4, 4);
+    std::memcpy(&y0, b, 4);
+    std::memcpy(&y1, b + n - 4, 4);
   } else if (n != 0) {
     x0 = static_cast<unsigned char>(a[0]) | static_cast<unsigned char>(a[n / 2]) << 8;
     x1 = static_cast<unsigned char>(a[n - 1]);
@@ -134,9 +138,10 @@ inline std::uint64_t Popcount64(std::uint64_t x) {
   return (x * 0x0101010101010101u) >> 56;
 }
 
-// Zeroes n bytes without a library call. For the lists' 3 KB buffers the
-// string store instruction is the fastest form measured here: about a third
-// of the time of a loop of 16-byte stores, and it needs no CPU feature test.
+// Zeroes n bytes without a library call. For the lists' 3 KB buffers on the
+// stack the string store instruction was the fastest form measured here (about
+// a third of the time of a loop of 16-byte stores, and faster than the
+// runtime's memset under Wine), and it needs no CPU feature test.
 inline void ZeroBytes(char* destination, std::size_t n) {
   const std::uint64_t none = 0;
   if (n >= 256) {
@@ -164,11 +169,11 @@ inline __m128i BytesBefore(__m128i block, __m128i carry) {
 inline __m128i CarryOf(__m128i block) { return _mm_srli_si128(block, 15); }
 
 // Four blocks' byte masks (from comparisons) as one word of bits, block 0 in the low bits.
-inline std::uint64_t MaskBits64(__m128i nul0, __m128i nul1, __m128i nul2, __m128i nul3) {
-  return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(nul0))) |
-         static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(nul1))) << 16 |
-         static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(nul2))) << 32 |
-         static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(nul3))) << 48;
+inline std::uint64_t MaskBits64(__m128i mask0, __m128i mask1, __m128i mask2, __m128i mask3) {
+  return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(mask0))) |
+         static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(mask1))) << 16 |
+         static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(mask2))) << 32 |
+         static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(mask3))) << 48;
 }
 
 // A MultiSz measured up to its closing NUL: the bytes before it and the
