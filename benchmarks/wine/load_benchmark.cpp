@@ -33,8 +33,8 @@ double LoadUnload(const std::wstring& path, int iterations) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 40;
-  const int iterations = argc > 2 ? std::atoi(argv[2]) : 25;
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 300;
+  const int iterations = argc > 2 ? std::atoi(argv[2]) : 1;
   // The host holds the system DLLs that the module imports before it loads
   // the module: their first load (about 21 ms for WINSPOOL.DRV under Wine)
   // belongs to neither figure.
@@ -44,9 +44,9 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  // Many short rounds, alternating, keeping each DLL's best: on a shared
-  // machine a load waits on the Wine server, and the best round is the one
-  // that other work disturbed least. Without debug sections both DLLs are
+  // Many short rounds (one load each by default), alternating, keeping each
+  // DLL's best: on a shared machine a load waits on the Wine server, and the
+  // best round is the one that other work disturbed least. Without debug sections both DLLs are
   // compared as copies that tools/bench strips (the build's own split of the
   // debug information gives the same).
   const std::wstring paths[] = {Beside(L"empty_module.dll"), Beside(L"dezariz.dll"),
