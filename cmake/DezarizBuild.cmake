@@ -8,6 +8,10 @@ target_compile_options(dezariz_options INTERFACE
 if(DEZARIZ_FLAVOUR STREQUAL "win64")
   # Static C++ runtime: the module may import system DLLs only.
   target_link_options(dezariz_options INTERFACE -static -static-libgcc -static-libstdc++)
+  # DLLs with page-aligned sections in the file: the loader maps them instead
+  # of copying every section on every load.
+  target_link_options(dezariz_options INTERFACE
+    "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>:-Wl$<COMMA>--file-alignment$<COMMA>4096;-Wl$<COMMA>--section-alignment$<COMMA>4096>")
   target_compile_definitions(dezariz_options INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 elseif(DEZARIZ_SANITIZE)
   target_compile_options(dezariz_options INTERFACE
@@ -30,6 +34,13 @@ function(dezariz_layer)
   add_library(${L_NAME} STATIC ${L_SOURCES})
   target_include_directories(${L_NAME} PUBLIC ${root})
   target_link_libraries(${L_NAME} PUBLIC dezariz_options ${L_DEPENDS})
+  if(DEZARIZ_FLAVOUR STREQUAL "win64")
+    # The module's code neither throws nor catches. Without exception support it
+    # links no part of the static C++ runtime that sets itself up when the DLL
+    # is attached (the emergency exception pool: a 74 KB malloc, a mutex and an
+    # atexit entry on every load), so the attach does only its own steps.
+    target_compile_options(${L_NAME} PRIVATE -fno-exceptions)
+  endif()
 endfunction()
 
 # The public header, below every layer.

@@ -1,9 +1,14 @@
 // Model queries: every answer is read from the constant catalogue.
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "plugin/model_queries.h"
 
 #include "plugin/model_catalogue.h"
+#include "src/common/nul_scan.h"
 
 namespace dezariz {
 namespace {
@@ -37,10 +42,45 @@ const char* PairText(ModelId model, std::uint32_t key, int which) {
   return pair->texts[which];
 }
 
-bool CatalogueHolds(RequestCode code) {
+// kSupportedRequestList as a bitset made at compile time: one test per request 0.
+constexpr std::size_t kCodeWords = 16;  // codes 0 to 1023
+struct CodeSet {
+  std::uint64_t words[kCodeWords];
+};
+constexpr bool SupportedCodesFit() {
   for (const RequestCode* p = kSupportedRequestList; *p >= 0; ++p)
-    if (*p == code) return true;
-  return false;
+    if (static_cast<std::size_t>(*p) >= kCodeWords * 64) return false;
+  return true;
+}
+static_assert(SupportedCodesFit(), "a supported code lies beyond the set");
+constexpr CodeSet SupportedCodes() {
+  CodeSet set{};
+  for (const RequestCode* p = kSupportedRequestList; *p >= 0; ++p)
+    set.words[*p / 64] |= std::uint64_t{1} << (*p % 64);
+  return set;
+}
+constexpr CodeSet kSupportedCodes = SupportedCodes();
+
+bool CatalogueHolds(RequestCode code) {
+  const auto c = static_cast<std::uint32_t>(code);  // a negative code becomes too large
+  return c < kCodeWords * 64 && ((kSupportedCodes.words[c / 64] >> (c % 64)) & 1) != 0;
+}
+
+// Each catalogue row's name length with its NUL, measured at compile time.
+struct NameSizes {
+  std::size_t bytes[std::size(kModelCatalogue)];
+};
+constexpr NameSizes MeasureNames() {
+  NameSizes sizes{};
+  for (std::size_t i = 0; kModelCatalogue[i].name != nullptr; ++i)
+    sizes.bytes[i] = std::char_traits<char>::length(kModelCatalogue[i].name) + 1;
+  return sizes;
+}
+constexpr NameSizes kNameSizes = MeasureNames();
+
+// Exactly the text and its NUL, in a few fixed-size moves.
+void CopyShortText(void* out, const char* text) {
+  nul_scan::CopyBytes(static_cast<char*>(out), text, nul_scan::TextLength(text) + 1);
 }
 
 }  // namespace
@@ -53,9 +93,14 @@ void QueryRequestSupported(ModelId model, std::int32_t testedCode, OutValue<std:
 }
 
 void QueryModelByName(const char* name, OutValue<ModelId> out) {
-  const ModelEntry* row = kModelCatalogue;
-  while (row->name != nullptr && std::strcmp(row->name, name) != 0) ++row;
-  out.Store(row->id);
+  // Lengths first, then the bytes a block at a time: the host's text is
+  // measured once, and a name of another length is never compared.
+  const std::size_t bytes = nul_scan::TextLength(name) + 1;
+  std::size_t i = 0;
+  while (kModelCatalogue[i].name != nullptr &&
+         !(kNameSizes.bytes[i] == bytes && nul_scan::SameBytes(kModelCatalogue[i].name, name, bytes)))
+    ++i;
+  out.Store(kModelCatalogue[i].id);
 }
 
 void QueryAttributeWord(ModelId model, std::uint16_t ModelEntry::*word, OutValue<std::uint16_t> out) {
@@ -102,7 +147,7 @@ void QueryKeywordPairNumber(ModelId model, const char* const* keywords,
 
 void QueryFeatureText(ModelId model, void* out) {
   const FeatureNameEntry* feature = FindKeyed(FindModel(model).featureNames, 1);
-  CopyTextOut(out, feature != nullptr && feature->text != nullptr ? feature->text : "");
+  CopyShortText(out, feature != nullptr && feature->text != nullptr ? feature->text : "");
 }
 
 void QueryFeatureNumber(ModelId model, OutValue<std::uint32_t> out) {

@@ -31,7 +31,11 @@ static_assert(PictureEntries[std::size(PictureEntries) - 1].options == nullptr);
 char* CopyPictureFeatureList(const std::uint32_t* capacity, void* out) {
   std::uint32_t bytes;
   std::memcpy(&bytes, capacity, sizeof bytes);  // the host promises no alignment
-  return CopyMultiSz(static_cast<char*>(out), PictureFeatureList, bytes, nullptr);
+  // CopyMultiSz's rule with the length known in advance: all of the list or
+  // nothing, in fixed-size moves rather than a measuring walk and a call.
+  if (out == nullptr || bytes < sizeof PictureFeatureList) return nullptr;
+  std::memcpy(out, PictureFeatureList, sizeof PictureFeatureList);
+  return static_cast<char*>(out) + sizeof PictureFeatureList - 1;
 }
 
 std::uint32_t SelectPicture(const char* settings, OutValue<std::uint32_t> out) {

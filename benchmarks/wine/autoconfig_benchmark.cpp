@@ -33,11 +33,12 @@ long Counter(const char* name) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: autoconfig_benchmark DESCRIPTION-FILE [ITERATIONS]\n");
+    std::fprintf(stderr, "usage: autoconfig_benchmark DESCRIPTION-FILE [ITERATIONS-PER-ROUND [ROUNDS]]\n");
     return 2;
   }
   const std::string description = argv[1];
-  const int iterations = argc > 2 ? std::atoi(argv[2]) : 200;
+  const int iterations = argc > 2 ? std::atoi(argv[2]) : 10;
+  const int rounds = argc > 3 ? std::atoi(argv[3]) : 15;
   const std::string library = Beside("qdpscssx.dll");
 
   dezariz::client::LoadedModule module;
@@ -76,9 +77,10 @@ int main(int argc, char** argv) {
     }
   };
 
-  // Alternating rounds, so that a slow phase of the machine hits both alike.
+  // Many short rounds, alternating, keeping the best of each: a slow phase of
+  // the machine hits both alike, and the best round is the least disturbed.
   double loop = 1e300, module1003 = 1e300;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     loop = std::min(loop, bench::MicrosecondsPerCall(1, iterations, bare));
     module1003 = std::min(module1003, bench::MicrosecondsPerCall(1, iterations, autoconfigure));
   }

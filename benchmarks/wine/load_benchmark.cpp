@@ -1,9 +1,12 @@
 // Loading and unloading the real module (its attach creates a heap, reads the
-// registry and the module path) beside an empty DLL.
+// registry and the module path) beside an empty DLL linked with the same flags,
+// and, when tools/bench has made one, beside a copy without debug sections.
 #include <windows.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include "benchmarks/wine/timing.h"
@@ -17,7 +20,7 @@ std::wstring Beside(const wchar_t* file) {
 }
 
 double LoadUnload(const std::wstring& path, int iterations) {
-  return bench::MicrosecondsPerCall(5, iterations, [&] {
+  return bench::MicrosecondsPerCall(1, iterations, [&] {
     HMODULE m = LoadLibraryW(path.c_str());
     if (m == nullptr) {
       std::fprintf(stderr, "cannot load %ls\n", path.c_str());
@@ -30,10 +33,34 @@ double LoadUnload(const std::wstring& path, int iterations) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int iterations = argc > 1 ? std::atoi(argv[1]) : 300;
-  const double empty = LoadUnload(Beside(L"empty_module.dll"), iterations);
-  const double module = LoadUnload(Beside(L"dezariz.dll"), iterations);
-  bench::Report("load + unload empty_module.dll", empty, 0);
-  bench::Report("load + unload dezariz.dll", module, empty);
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 300;
+  const int iterations = argc > 2 ? std::atoi(argv[2]) : 1;
+  // The host holds the system DLLs that the module imports before it loads
+  // the module: their first load (about 21 ms for WINSPOOL.DRV under Wine)
+  // belongs to neither figure.
+  for (const wchar_t* system : {L"advapi32.dll", L"user32.dll", L"winspool.drv"}) {
+    if (LoadLibraryW(system) == nullptr) {
+      std::fprintf(stderr, "cannot load %ls\n", system);
+      return 1;
+    }
+  }
+  // Many short rounds (one load each by default), alternating, keeping each
+  // DLL's best: on a shared machine a load waits on the Wine server, and the
+  // best round is the one that other work disturbed least. Without debug sections both DLLs are
+  // compared as copies that tools/bench strips (the build's own split of the
+  // debug information gives the same).
+  const std::wstring paths[] = {Beside(L"empty_module.dll"), Beside(L"dezariz.dll"),
+                                Beside(L"empty_module-stripped.dll"), Beside(L"dezariz-stripped.dll")};
+  const bool stripped = GetFileAttributesW(paths[2].c_str()) != INVALID_FILE_ATTRIBUTES &&
+                        GetFileAttributesW(paths[3].c_str()) != INVALID_FILE_ATTRIBUTES;
+  double us[4] = {1e300, 1e300, 1e300, 1e300};
+  for (int round = 0; round < rounds; ++round)
+    for (int i = 0; i < (stripped ? 4 : 2); ++i) us[i] = std::min(us[i], LoadUnload(paths[i], iterations));
+  bench::Report("load + unload empty_module.dll (same link flags)", us[0], 0);
+  bench::Report("load + unload dezariz.dll", us[1], us[0]);
+  if (stripped) {
+    bench::Report("load + unload empty_module.dll, no debug sections", us[2], 0);
+    bench::Report("load + unload dezariz.dll, no debug sections", us[3], us[2]);
+  }
   return 0;
 }

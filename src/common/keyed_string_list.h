@@ -4,6 +4,7 @@
 // Filled by Load only; Add and AppendMultiSz are switched off.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "src/common/string_list.h"
@@ -33,6 +34,19 @@ class KeyedStringList : public StringList {
   // count holds items: 1 per string in pair mode, 2 per string in in-string
   // mode, so a complete entry counts 2 either way.
   char separator;
+
+ private:
+  std::int32_t ItemsPerString() const { return separator == '\0' ? 1 : 2; }
+  const char* FindString(const char* key) const;
+  std::size_t IndexOf(const char* string) const;
+
+  // Where the last pair-mode Find matched (offset of the string and the
+  // number of strings before it), so that ValueOf need not count again. A fact
+  // about the content, so only Load, which replaces it, forgets it. Kept in
+  // what would be padding: the layout above stays as it is.
+  static constexpr std::uint16_t kNothingFound = 0xFFFF;
+  mutable std::uint16_t foundOffset = kNothingFound;
+  mutable std::uint16_t foundIndex = 0;
 
   friend struct ListLayout;
 };

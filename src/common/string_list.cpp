@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "src/common/memory.h"
+#include "src/common/nul_scan.h"
 
 namespace dezariz {
 
@@ -10,25 +11,37 @@ char* CopyMultiSz(char* destination, const char* source, std::size_t capacity,
                   std::int32_t* count) {
   if (destination == nullptr || source == nullptr) return nullptr;
 
-  std::int32_t strings = 0;
-  std::size_t length = 0;
-  while (source[length] != '\0') {
-    length += std::strlen(source + length) + 1;
-    ++strings;
+  nul_scan::MultiSzExtent extent{0, 0, true};
+  if (source[0] != '\0') {
+    extent = nul_scan::MeasureMultiSz(source, capacity, nullptr, nullptr);
+    if (!extent.complete) return nullptr;
   }
-  ++length;  // the closing NUL
-
+  const std::size_t length = extent.length + 1;  // the closing NUL
   if (capacity < length) return nullptr;
   // memmove: a list may be asked to append its own content, which ends where
   // the copy begins.
   std::memmove(destination, source, length);
-  if (count != nullptr) *count = strings;
+  if (count != nullptr) *count = extent.strings;
   return destination + length - 1;
 }
 
-StringList::StringList(const char* multiSz) {
-  Clear();
-  if (multiSz != nullptr && multiSz[0] != '\0') StringList::AppendMultiSz(multiSz);
+StringList::StringList(const char* multiSz) : count(0), cursor(buffer), tail(buffer) {
+  // The bytes the strings do not take are zeroed once, not cleared beforehand.
+  std::size_t used = 0;
+  if (multiSz != nullptr && multiSz[0] != '\0') used = Fill(multiSz);
+  nul_scan::ZeroBytes(buffer + used, kCapacity - used);
+}
+
+std::size_t StringList::Fill(const char* multiSz) {
+  std::size_t written = 0;
+  const nul_scan::MultiSzExtent extent = nul_scan::MeasureMultiSz(multiSz, kCapacity, buffer, &written);
+  if (!extent.complete) {
+    nul_scan::ZeroBytes(buffer, written);
+    return 0;
+  }
+  count = extent.strings;
+  tail = buffer + extent.length;
+  return extent.length;
 }
 
 StringList::~StringList() = default;
@@ -36,10 +49,12 @@ StringList::~StringList() = default;
 void StringList::operator delete(void* storage) noexcept { MemBlockFree(storage); }
 
 void StringList::Clear() {
+  const std::size_t used = Used();
   count = 0;
   cursor = buffer;
   tail = buffer;
-  std::memset(buffer, 0, sizeof buffer);
+  // Every byte from tail on is zero already.
+  nul_scan::ZeroBytes(buffer, used);
 }
 
 const char* StringList::First() {
@@ -48,7 +63,7 @@ const char* StringList::First() {
 }
 
 const char* StringList::Next() {
-  const std::size_t n = std::strlen(cursor);
+  const std::size_t n = nul_scan::TextLength(cursor);
   if (n == 0) return nullptr;
   char* end = cursor + n;
   if (end >= tail) return nullptr;
@@ -58,9 +73,9 @@ const char* StringList::Next() {
 
 bool StringList::Add(const char* text) {
   if (text == nullptr || text[0] == '\0') return false;
-  const std::size_t n = std::strlen(text);
+  const std::size_t n = nul_scan::TextLength(text);
   if (Used() + n + 2 > kCapacity) return false;  // text, its NUL, the closing NUL
-  std::memcpy(tail, text, n + 1);
+  nul_scan::CopyBytes(tail, text, n + 1);
   ++count;
   tail += n + 1;
   *tail = '\0';
@@ -69,8 +84,8 @@ bool StringList::Add(const char* text) {
 
 bool StringList::Contains(const char* text) const {
   if (text == nullptr || text[0] == '\0') return false;
-  for (const char* p = buffer; p < tail; p += std::strlen(p) + 1)
-    if (std::strcmp(p, text) == 0) return true;
+  for (const char* p = buffer; p < tail; p += nul_scan::TextLength(p) + 1)
+    if (nul_scan::SameText(p, text)) return true;
   return false;
 }
 
@@ -88,22 +103,18 @@ bool StringList::AppendMultiSz(const char* multiSz) {
 const char* StringList::GetAt(std::int32_t index) const {
   if (index < 0 || index >= count) return nullptr;
   const char* p = buffer;
-  for (std::int32_t i = 0; i < index; ++i) p += std::strlen(p) + 1;
+  for (std::int32_t i = 0; i < index; ++i) p += nul_scan::TextLength(p) + 1;
   return p;
 }
 
 bool StringList::EqualsMultiSz(const char* multiSz) const {
   if (multiSz == nullptr) return false;
-  if (buffer[0] == '\0') return multiSz[0] == '\0';
-  const char* mine = buffer;
-  const char* theirs = multiSz;
-  // Reads the strings themselves, not count.
-  while (*mine != '\0') {
-    if (std::strcmp(mine, theirs) != 0) return false;  // also when theirs ran out
-    mine += std::strlen(mine) + 1;
-    theirs += std::strlen(theirs) + 1;
-  }
-  return *theirs == '\0';
+  // Reads the strings themselves, not count. Equal strings in the same order
+  // are equal bytes up to the list's closing NUL; the first difference comes
+  // at the latest at the closing NUL of multiSz, so nothing after it is read.
+  for (std::size_t i = 0; i <= Used(); ++i)
+    if (buffer[i] != multiSz[i]) return false;
+  return true;
 }
 
 }  // namespace dezariz

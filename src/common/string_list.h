@@ -47,7 +47,19 @@ class StringList {
   const char* Tail() const { return tail; }
 
  protected:
+  // A list whose buffer is left as it is, for a derived list that fills and
+  // zeroes it itself: count 0, cursor and tail on the first byte.
+  struct Unfilled {};
+  explicit StringList(Unfilled) : count(0), cursor(buffer), tail(buffer) {}
+
   std::size_t Used() const { return static_cast<std::size_t>(tail - buffer); }
+
+  // Copies a MultiSz whose first string is not empty into a list whose count
+  // is 0 and whose buffer holds no string: sets count (strings) and tail and
+  // yields the bytes taken. One that does not fit leaves the list empty, the
+  // bytes it wrote zero again, and yields 0. Bytes after the copy are left as
+  // they were.
+  std::size_t Fill(const char* multiSz);
 
   // Invariants: buffer holds the strings, each with its NUL, then the closing
   // NUL at tail; every byte after tail is zero; tail is at most the last byte.

@@ -201,11 +201,36 @@ class CaseBlindList : public KeyedStringList {
   }
 };
 
+// A Find that matches the last equal string, found without the base Find: the
+// key position that ValueOf needs is then its own count, not the one the base
+// Find keeps of its last match.
+class LastMatchList : public KeyedStringList {
+ public:
+  using KeyedStringList::KeyedStringList;
+  const char* Find(const char* key) const override {
+    const char* last = nullptr;
+    for (const char* p = Buffer(); p < Tail(); p += std::string(p).size() + 1)
+      if (key != nullptr && std::string(p) == key) last = p;
+    return last;
+  }
+};
+
 TEST(KeyedStringList, SearchesGoThroughTheVirtualFind) {
   const MultiSz source{"colour", "red"};
   CaseBlindList list(source.get(), '\0');
   EXPECT_TRUE(list.Contains("COLOUR"));
   EXPECT_EQ(Show(list.ValueOf("Colour")), "red");
+
+  // size stands first as a value (position 1), last as a key (position 4).
+  const MultiSz pairs{"colour", "size", "size", "large", "size", "small"};
+  LastMatchList last(pairs.get(), '\0');
+  KeyedStringList plain(pairs.get(), '\0');
+  EXPECT_EQ(Show(plain.ValueOf("size")), "(null)");  // the first match is a value
+  // The base Find's last match (size as a value) must not answer for the
+  // string the override found.
+  ASSERT_EQ(At(last, last.KeyedStringList::Find("size")), 7);
+  EXPECT_EQ(Show(last.ValueOf("size")), "small");
+  EXPECT_EQ(Show(last.ValueOf("large")), "(null)");
 }
 
 }  // namespace

@@ -1,0 +1,175 @@
+// Host texts and MultiSz runs placed against a page that cannot be read. The
+// lists and the short-text requests scan whole 16-byte blocks, which
+// AddressSanitizer does not watch; a scan that reached past the page its data
+// ends in (or before the page it starts in) faults here, in either flavour.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+#include "plugin/model_catalogue.h"
+#include "plugin/model_queries.h"
+#include "plugin/picture_selection.h"
+#include "src/common/keyed_string_list.h"
+#include "src/common/string_list.h"
+#include "tests/common/list_checks.h"
+#include "tests/support/multi_sz.h"
+
+namespace dezariz::test {
+namespace {
+
+// Three pages: an unreadable one, one for the data, another unreadable one.
+class GuardedPage {
+ public:
+  GuardedPage() {
+#ifdef _WIN32
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    size_ = info.dwPageSize;
+    base_ = static_cast<char*>(VirtualAlloc(nullptr, 3 * size_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD old;
+    if (base_ != nullptr && !(VirtualProtect(base_, size_, PAGE_NOACCESS, &old) &&
+                              VirtualProtect(base_ + 2 * size_, size_, PAGE_NOACCESS, &old)))
+      base_ = nullptr;
+#else
+    size_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* map = mmap(nullptr, 3 * size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base_ = map == MAP_FAILED ? nullptr : static_cast<char*>(map);
+    if (base_ != nullptr && (mprotect(base_, size_, PROT_NONE) != 0 || mprotect(base_ + 2 * size_, size_, PROT_NONE) != 0))
+      base_ = nullptr;
+#endif
+  }
+  ~GuardedPage() {
+#ifdef _WIN32
+    if (base_ != nullptr) VirtualFree(base_, 0, MEM_RELEASE);
+#else
+    if (base_ != nullptr) munmap(base_, 3 * size_);
+#endif
+  }
+  GuardedPage(const GuardedPage&) = delete;
+  GuardedPage& operator=(const GuardedPage&) = delete;
+
+  bool Ready() const { return base_ != nullptr && size_ >= 4096; }
+  // The bytes with their last one on the readable page's last byte.
+  const char* AtEnd(const std::string& bytes) const {
+    char* at = base_ + 2 * size_ - bytes.size();
+    std::memcpy(at, bytes.data(), bytes.size());
+    return at;
+  }
+  // The bytes from the readable page's first byte.
+  const char* AtStart(const std::string& bytes) const {
+    std::memcpy(base_ + size_, bytes.data(), bytes.size());
+    return base_ + size_;
+  }
+
+ private:
+  char* base_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+std::string Image(const std::vector<std::string>& strings) {
+  std::string bytes;
+  for (const std::string& s : strings) bytes.append(s.c_str(), s.size() + 1);
+  return bytes + '\0';
+}
+
+// Layouts whose closing NUL falls on every offset within a few blocks, with
+// strings that cross block and group boundaries, and the capacity's edges.
+std::vector<std::vector<std::string>> Layouts() {
+  std::vector<std::vector<std::string>> layouts;
+  for (std::size_t n = 1; n <= 140; ++n) layouts.push_back({Text(n)});
+  for (std::size_t n = 1; n <= 70; ++n) layouts.push_back({Text(n, 'a'), "b", Text(70 - n + 1, 'c')});
+  layouts.push_back({"ab", Text(3067)});  // 3072 bytes: fits exactly
+  layouts.push_back({"ab", Text(3068)});  // 3073 bytes: refused
+  layouts.push_back({Text(4000)});        // refused by the lists long before its end
+  return layouts;
+}
+
+TEST(PageEnd, ListsReadOnlyThePagesTheirSourceLiesIn) {
+  GuardedPage page;
+  ASSERT_TRUE(page.Ready());
+  for (const std::vector<std::string>& strings : Layouts()) {
+    const std::string bytes = Image(strings);
+    const bool fits = bytes.size() <= StringList::kCapacity;
+    const std::vector<std::string> held = fits ? strings : std::vector<std::string>{};
+    const auto count = static_cast<std::int32_t>(held.size());
+    const std::string what = std::to_string(strings.size()) + " strings, " + std::to_string(bytes.size()) + " bytes";
+    SCOPED_TRACE(what);
+    for (const bool atEnd : {true, false}) {
+      const char* source = atEnd ? page.AtEnd(bytes) : page.AtStart(bytes);  // one placement at a time
+      StringList list(source);
+      EXPECT_TRUE(Holds(list, held, count)) << what;
+      KeyedStringList keyed(source, '\0');
+      EXPECT_TRUE(Holds(keyed, held, count)) << what;
+      EXPECT_EQ(keyed.Load(source), fits) << what;
+
+      std::vector<char> copy(bytes.size() + 1, 'z');
+      std::int32_t copied = -1;
+      const char* end = CopyMultiSz(copy.data(), source, copy.size(), &copied);
+      ASSERT_EQ(end, copy.data() + bytes.size() - 1) << what;
+      EXPECT_EQ(std::memcmp(copy.data(), bytes.data(), bytes.size()), 0) << what;
+      EXPECT_EQ(copied, static_cast<std::int32_t>(strings.size())) << what;
+    }
+  }
+}
+
+TEST(PageEnd, TextsReadOnlyThePagesTheyLieIn) {
+  GuardedPage page;
+  ASSERT_TRUE(page.Ready());
+  for (std::size_t n = 1; n <= 80; ++n) {
+    const std::string text = Text(n, 'k');
+    const char* placed = page.AtEnd(text + '\0');
+    StringList list;
+    ASSERT_TRUE(list.Add(placed)) << n;
+    EXPECT_TRUE(list.Contains(placed)) << n;
+    EXPECT_EQ(std::string(list.GetAt(0)), text) << n;
+
+    const MultiSz pairs{"other", "1", text, "v"};
+    KeyedStringList keyed(pairs.get(), '\0');
+    const char* value = keyed.ValueOf(placed);
+    ASSERT_NE(value, nullptr) << n;
+    EXPECT_STREQ(value, "v") << n;
+  }
+}
+
+TEST(PageEnd, RequestsReadOnlyThePagesOfTheHostsTexts) {
+  GuardedPage page;
+  ASSERT_TRUE(page.Ready());
+  struct Name {
+    const char* text;
+    ModelId id;
+  };
+  for (const Name& name : {Name{"Veltra 7720N", kVeltra7720N}, Name{"Veltra 7720DN", kVeltra7720DN},
+                           Name{"Veltra 7720", 0}, Name{"V", 0}, Name{"", 0}}) {
+    ModelId id = 0xFFFF;
+    QueryModelByName(page.AtEnd(std::string(name.text) + '\0'), OutValue<ModelId>(&id));
+    EXPECT_EQ(id, name.id) << name.text;
+  }
+  struct Settings {
+    std::vector<std::string> strings;
+    std::uint32_t picture;
+  };
+  const Settings settings[] = {
+      {{"KTPaperTrayConfiguration", "None"}, 11002},
+      {{"Other", "x", "KTPaperTrayConfiguration", "1TrayModule"}, 11003},
+      {{"KTPaperTrayConfiguration"}, 0},
+      {{"x", "KTPaperTrayConfiguration", "KTPaperTrayConfiguration", "None"}, 0},
+  };
+  for (const Settings& s : settings) {
+    std::uint32_t out = 0xA5A5A5A5u;
+    EXPECT_EQ(SelectPicture(page.AtEnd(Image(s.strings)), OutValue<std::uint32_t>(&out)), s.picture);
+    EXPECT_EQ(out, s.picture);
+  }
+}
+
+}  // namespace
+}  // namespace dezariz::test
