@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "autoconfig/option_library_scratch.h"
 #include "platform/hosted/loader_fakes.h"
 #include "tests/autoconfig/fake_option_library.h"
 
@@ -24,8 +25,15 @@ std::string PathOfLength(std::size_t length) { return "C:\\" + std::string(lengt
 
 class BindingTest : public ::testing::Test {
  protected:
-  void SetUp() override { platform::hosted::ResetLoader(); }
-  void TearDown() override { platform::hosted::ResetLoader(); }
+  // The scratch room is reserved as the attach reserves it.
+  void SetUp() override {
+    platform::hosted::ResetLoader();
+    ASSERT_TRUE(ReserveOptionLibraryScratch());
+  }
+  void TearDown() override {
+    ReleaseOptionLibraryScratch();
+    platform::hosted::ResetLoader();
+  }
   OptionLibraryBinding binding;
 };
 
@@ -92,7 +100,7 @@ TEST_F(BindingTest, EachQueryLoadsCallsAndFreesTheLibrary) {
   EXPECT_EQ(Loader().loads, 1);
   EXPECT_EQ(Loader().frees, 1);
   EXPECT_EQ(binding.QueryInteger(&context, "MemorySizeInMByte", 0xFFFF, &memory), 0);
-  EXPECT_EQ(binding.QueryString(&context, "_KTZADC_NetworkAddress", 0, address), 0);
+  EXPECT_EQ(binding.QueryString(&context, "_KTZADC_NetworkAddress", 0, address, sizeof address), 0);
 
   EXPECT_EQ(duplex, 1);
   EXPECT_EQ(memory, -3);
@@ -142,7 +150,7 @@ TEST_F(BindingTest, BindingFailuresGiveOneAndLeaveNothingLoaded) {
     c.arrange(fresh);
     FakeLibrary().Text("_KTZADC_CommunityName", "public");
     char text[34] = "untouched";
-    EXPECT_EQ(fresh.QueryString(nullptr, "_KTZADC_CommunityName", 0, text), kBindingFailed) << c.name;
+    EXPECT_EQ(fresh.QueryString(nullptr, "_KTZADC_CommunityName", 0, text, sizeof text), kBindingFailed) << c.name;
     EXPECT_STREQ(text, "untouched") << c.name;
     EXPECT_EQ(Loader().loads, c.loads) << c.name;
     EXPECT_EQ(Loader().frees, c.loads) << c.name << ": freed also when the export is missing";
@@ -155,9 +163,9 @@ TEST_F(BindingTest, MissingExportLeavesTheOtherQueriesWorking) {
   ASSERT_TRUE(binding.LatchPath(kPath.c_str()));
   char text[34] = {};
   std::int32_t version = 0;
-  EXPECT_EQ(binding.QueryString(nullptr, "_KTZADC_CommunityName", 0, text), kBindingFailed);
+  EXPECT_EQ(binding.QueryString(nullptr, "_KTZADC_CommunityName", 0, text, sizeof text), kBindingFailed);
   EXPECT_EQ(binding.QueryInteger(nullptr, "_KTZADC_SNMPVersion", 0, &version), 0);
-  EXPECT_EQ(binding.QueryString(nullptr, "_KTZADC_CommunityName", 0, text), kBindingFailed);
+  EXPECT_EQ(binding.QueryString(nullptr, "_KTZADC_CommunityName", 0, text, sizeof text), kBindingFailed);
   EXPECT_EQ(version, 2);
   EXPECT_EQ(Loader().loads, 3);
   EXPECT_EQ(Loader().frees, 3);
