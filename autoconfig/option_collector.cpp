@@ -1,7 +1,5 @@
 #include "autoconfig/option_collector.h"
 
-#include <cstring>
-
 #include "autoconfig/option_library_binding.h"
 #include "platform/spooler_calls.h"
 
@@ -19,10 +17,6 @@ constexpr char kNoTrayModule[] = "None";
 
 // The tray count that means the optional tray module is fitted.
 constexpr std::uint32_t kTraysWithModule = 3;
-
-// No answer of the library is expected to come near this; the fields it ends
-// up in hold 42 and 34 bytes.
-constexpr std::size_t kLibraryTextScratchSize = 1024;
 
 void Append(AutoConfigResultView result, const char* keyword, const char* option) {
   if (keyword == nullptr || option == nullptr) return;
@@ -121,14 +115,7 @@ const char* MemoryOptionName(std::int32_t megabytes) {
 }
 
 std::int32_t QueryOptionText(void* hostContext, const char* valueName, char* field, std::size_t fieldSize) {
-  char scratch[kLibraryTextScratchSize] = {};
-  const std::int32_t answer = QueryOptionString(hostContext, valueName, 0, scratch);
-  if (answer != 0) return answer;
-  std::size_t length = 0;
-  while (length + 1 < fieldSize && scratch[length] != '\0') ++length;
-  std::memcpy(field, scratch, length);
-  field[length] = '\0';
-  return 0;
+  return QueryOptionString(hostContext, valueName, 0, field, fieldSize);
 }
 
 bool CollectInstalledOptions(void* hostContext, void* record) {

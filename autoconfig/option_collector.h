@@ -23,7 +23,7 @@ const char* MemoryOptionName(std::int32_t megabytes);
 
 // Asks the library for a text and copies at most fieldSize - 1 characters and
 // the terminator into `field`. The library is not told any size, so it writes
-// into a scratch buffer of the module's first; on failure `field` is untouched.
+// into the binding's scratch room first; on failure `field` is untouched.
 std::int32_t QueryOptionText(void* hostContext, const char* valueName, char* field, std::size_t fieldSize);
 
 }  // namespace dezariz

@@ -1,6 +1,9 @@
 #include "autoconfig/option_library_binding.h"
 
+#include <atomic>
 #include <cstring>
+
+#include "autoconfig/option_library_scratch.h"
 
 namespace dezariz {
 namespace {
@@ -30,21 +33,44 @@ constinit OptionLibraryBinding processBinding;
 
 }  // namespace
 
+// What a query hands back: a number of its exact width, or a text cut to its field.
+struct OptionLibraryBinding::Destination {
+  void* bytes;
+  std::size_t width;
+  bool text;
+};
+
 bool OptionLibraryBinding::LatchPath(const char* path) {
   if (path == nullptr) return false;
+  std::atomic_ref<std::uint32_t> latched(latchState_);
+  if (latched.load(std::memory_order_acquire) == 0) {
+    // Test and copy in one step: of the threads that race here, one latches.
+    platform::SlimLockGuard guard(&lock_);
+    if (latched.load(std::memory_order_relaxed) == 0) {
+      std::size_t length = 0;
+      while (length < kOptionLibraryPathSize && path[length] != '\0') ++length;
+      // A cut path would name a file the host never named: refuse it whole.
+      if (length == kOptionLibraryPathSize) return false;
+      if (length == 0) return true;  // an empty path latches nothing
+      std::memcpy(path_, path, length + 1);
+      latched.store(1, std::memory_order_release);
+      return true;
+    }
+  }
   // Byte for byte: the same path in other letter case is another path.
-  if (path_[0] != '\0') return std::strcmp(path, path_) == 0;
+  return std::strcmp(path, path_) == 0;
+}
 
-  std::size_t length = 0;
-  while (length < kOptionLibraryPathSize && path[length] != '\0') ++length;
-  // A cut path would name a file the host never named: refuse it whole.
-  if (length == kOptionLibraryPathSize) return false;
-  std::memcpy(path_, path, length + 1);  // an empty path latches nothing
-  return true;
+const char* OptionLibraryBinding::LatchedPath() const {
+  // Before the latch the copy may be under way: the empty text, never a part of it.
+  return std::atomic_ref<std::uint32_t>(latchState_).load(std::memory_order_acquire) != 0 ? path_ : "";
 }
 
 bool OptionLibraryBinding::ResolveLoaderEntries() {
-  if (entries_.kernel != nullptr) return true;
+  std::atomic_ref<platform::LibraryHandle> kernel(entries_.kernel);
+  if (kernel.load(std::memory_order_acquire) != nullptr) return true;
+  platform::SlimLockGuard guard(&lock_);
+  if (kernel.load(std::memory_order_relaxed) != nullptr) return true;
   LoaderEntryCache found;
   found.kernel = platform::GetModuleHandleA("KERNEL32");
   if (found.kernel == nullptr) return false;
@@ -56,34 +82,60 @@ bool OptionLibraryBinding::ResolveLoaderEntries() {
       platform::GetProcAddress(found.kernel, "GetProcAddress"));
   if (found.loadLibraryEx == nullptr || found.freeLibrary == nullptr || found.getProcAddress == nullptr)
     return false;  // nothing kept: the next query tries again
-  entries_ = found;
+  entries_.loadLibraryEx = found.loadLibraryEx;
+  entries_.freeLibrary = found.freeLibrary;
+  entries_.getProcAddress = found.getProcAddress;
+  kernel.store(found.kernel, std::memory_order_release);  // last: the handle says the rest is there
   return true;
 }
 
 std::int32_t OptionLibraryBinding::Query(const char* exportName, void* hostContext, const char* valueName,
-                                         std::uint16_t index, void* destination) {
+                                         std::uint16_t index, const Destination& destination) {
+  OptionLibraryScratch& scratch = ProcessOptionLibraryScratch();
+  if (scratch.Room() == nullptr) return kBindingFailed;
   if (!ResolveLoaderEntries()) return kBindingFailed;
   // An empty latched path fails to load, so no separate test for it.
-  const LoadedOptionLibrary library(entries_, path_);
+  const LoadedOptionLibrary library(entries_, LatchedPath());
   if (!library.IsLoaded()) return kBindingFailed;
   const OptionLibraryExport entry = library.Find(exportName);
   if (entry == nullptr) return kBindingFailed;
-  return entry(hostContext, valueName, index, destination);
+
+  platform::SlimLockGuard guard(scratch.Lock());
+  std::uint8_t* room = scratch.Room();
+  // As the destination itself would be if the library wrote nothing: a number
+  // keeps the caller's value, a text reads as empty.
+  if (destination.text)
+    std::memset(room, 0, destination.width);
+  else
+    std::memcpy(room, destination.bytes, destination.width);
+  const std::int32_t result = entry(hostContext, valueName, index, room);
+  if (result != 0) return result;
+  if (destination.text) {
+    std::size_t length = 0;
+    while (length + 1 < destination.width && room[length] != '\0') ++length;
+    std::memcpy(destination.bytes, room, length);
+    static_cast<char*>(destination.bytes)[length] = '\0';
+  } else {
+    std::memcpy(destination.bytes, room, destination.width);
+  }
+  return 0;
 }
 
 std::int32_t OptionLibraryBinding::QueryBoolean(void* hostContext, const char* valueName, std::uint16_t index,
                                                 std::uint16_t* destination) {
-  return Query("KTZADC_GetValueBoolean", hostContext, valueName, index, destination);
+  return Query("KTZADC_GetValueBoolean", hostContext, valueName, index,
+               Destination{destination, sizeof *destination, false});
 }
 
 std::int32_t OptionLibraryBinding::QueryInteger(void* hostContext, const char* valueName, std::uint16_t index,
                                                 std::int32_t* destination) {
-  return Query("KTZADC_GetValueInteger", hostContext, valueName, index, destination);
+  return Query("KTZADC_GetValueInteger", hostContext, valueName, index,
+               Destination{destination, sizeof *destination, false});
 }
 
 std::int32_t OptionLibraryBinding::QueryString(void* hostContext, const char* valueName, std::uint16_t index,
-                                               char* destination) {
-  return Query("KTZADC_GetValueString", hostContext, valueName, index, destination);
+                                               char* field, std::size_t fieldSize) {
+  return Query("KTZADC_GetValueString", hostContext, valueName, index, Destination{field, fieldSize, true});
 }
 
 OptionLibraryBinding& ProcessOptionLibraryBinding() { return processBinding; }
@@ -100,9 +152,9 @@ std::int32_t QueryOptionInteger(void* hostContext, const char* valueName, std::u
   return processBinding.QueryInteger(hostContext, valueName, index, destination);
 }
 
-std::int32_t QueryOptionString(void* hostContext, const char* valueName, std::uint16_t index,
-                               char* destination) {
-  return processBinding.QueryString(hostContext, valueName, index, destination);
+std::int32_t QueryOptionString(void* hostContext, const char* valueName, std::uint16_t index, char* field,
+                               std::size_t fieldSize) {
+  return processBinding.QueryString(hostContext, valueName, index, field, fieldSize);
 }
 
 }  // namespace dezariz

@@ -1,12 +1,15 @@
 // The binding to the option query library (qdpscssx.dll): the latched path,
 // the kernel's loader entries, and the three queries, each of which loads the
-// library, calls one export and frees the library again.
+// library, calls one export and frees the library again. The library writes
+// every answer into the scratch room (autoconfig/option_library_scratch.h);
+// only the destination's own bytes are copied out of it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/loader_calls.h"
+#include "platform/slim_lock_calls.h"
 
 namespace dezariz {
 
@@ -37,30 +40,44 @@ class OptionLibraryBinding {
  public:
   // True when `path` may be used for the queries. The first non-empty path
   // that fits is latched for good; afterwards only the same text is accepted.
-  // A path longer than 259 characters is refused and latches nothing.
+  // A path longer than 259 characters is refused and latches nothing. Safe
+  // from any number of threads at once: exactly one path is latched, whole.
   bool LatchPath(const char* path);
-  const char* LatchedPath() const { return path_; }
+  // The latched path, or the empty text while none is; never a part of one.
+  const char* LatchedPath() const;
 
   bool ResolveLoaderEntries();
 
+  // On success the destination receives the answer's bytes (2 or 4); on
+  // failure it is left as it was. An answer that writes nothing leaves it too.
   std::int32_t QueryBoolean(void* hostContext, const char* valueName, std::uint16_t index,
                             std::uint16_t* destination);
   std::int32_t QueryInteger(void* hostContext, const char* valueName, std::uint16_t index,
                             std::int32_t* destination);
-  // The library is not told the destination's size.
-  std::int32_t QueryString(void* hostContext, const char* valueName, std::uint16_t index,
-                           char* destination);
+  // The library is not told any size. On success `field` receives at most
+  // fieldSize - 1 characters of the answer and the terminator, and no byte
+  // after them; an answer that writes nothing gives the empty text. On failure
+  // `field` is left as it was. fieldSize is at least 1.
+  std::int32_t QueryString(void* hostContext, const char* valueName, std::uint16_t index, char* field,
+                           std::size_t fieldSize);
 
  private:
-  std::int32_t Query(const char* exportName, void* hostContext, const char* valueName,
-                     std::uint16_t index, void* destination);
+  struct Destination;
+  std::int32_t Query(const char* exportName, void* hostContext, const char* valueName, std::uint16_t index,
+                     const Destination& destination);
 
-  char path_[kOptionLibraryPathSize] = {};  // empty until latched; never cleared
+  // Whole from the first byte once latchState_ says so (release/acquire);
+  // written only under lock_, never cleared.
+  char path_[kOptionLibraryPathSize] = {};
+  // 0 while nothing is latched, 1 after; only touched through std::atomic_ref.
+  mutable std::uint32_t latchState_ = 0;
+  // Complete once entries_.kernel is set (release/acquire); written only under lock_.
   LoaderEntryCache entries_;
+  // Held across the latch's test and copy, and across a resolution of the entries.
+  platform::SlimLock lock_;
 };
 
-// The process-wide binding that the requests use. Written without a lock: the
-// host runs requests 1003 one at a time.
+// The process-wide binding that the requests use, from any thread.
 OptionLibraryBinding& ProcessOptionLibraryBinding();
 
 bool LatchOptionLibraryPath(const char* path);
@@ -68,7 +85,7 @@ std::int32_t QueryOptionBoolean(void* hostContext, const char* valueName, std::u
                                 std::uint16_t* destination);
 std::int32_t QueryOptionInteger(void* hostContext, const char* valueName, std::uint16_t index,
                                 std::int32_t* destination);
-std::int32_t QueryOptionString(void* hostContext, const char* valueName, std::uint16_t index,
-                               char* destination);
+std::int32_t QueryOptionString(void* hostContext, const char* valueName, std::uint16_t index, char* field,
+                               std::size_t fieldSize);
 
 }  // namespace dezariz

@@ -1,6 +1,7 @@
 // The loader's entry point.
 #include <cstdint>
 
+#include "autoconfig/option_library_scratch.h"
 #include "src/common/module_state.h"
 
 namespace {
@@ -20,10 +21,14 @@ extern "C" int DllMain(void* moduleHandle, std::uint32_t reason, void* /*reserve
   switch (reason) {
     case kProcessAttach:
       attached = ModuleAttach(static_cast<platform::ModuleHandle>(moduleHandle));
+      // After the attach's own steps, and only for a load that stays: without
+      // it the option library's queries fail, and the load still succeeds.
+      if (attached) ReserveOptionLibraryScratch();
       return attached ? 1 : 0;
     case kProcessDetach:
       if (!attached) return 0;
       attached = false;
+      ReleaseOptionLibraryScratch();
       ModuleDetach();
       return 1;
     default:  // thread attach and detach

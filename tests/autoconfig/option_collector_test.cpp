@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "autoconfig/option_library_binding.h"
+#include "autoconfig/option_library_scratch.h"
 #include "platform/hosted/loader_fakes.h"
 #include "platform/hosted/spooler_fakes.h"
 #include "tests/autoconfig/fake_option_library.h"
@@ -54,11 +55,13 @@ class CollectorTest : public ::testing::Test {
   void SetUp() override {
     platform::hosted::ResetLoader();
     ProcessOptionLibraryBinding() = OptionLibraryBinding{};  // as after a fresh load
+    ASSERT_TRUE(ReserveOptionLibraryScratch());
     InstallFakeOptionLibrary(kPath);
   }
   void TearDown() override {
     EXPECT_EQ(Loader().frees, Loader().loads) << "the library must be freed after every query";
     EXPECT_EQ(Loader().unbalancedFrees, 0);
+    ReleaseOptionLibraryScratch();
     ProcessOptionLibraryBinding() = OptionLibraryBinding{};
     platform::hosted::ResetLoader();
   }

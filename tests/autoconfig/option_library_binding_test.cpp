@@ -2,14 +2,20 @@
 // the loader entries looked up in the kernel module, and the queries.
 #include "autoconfig/option_library_binding.h"
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "autoconfig/option_library_scratch.h"
 #include "platform/hosted/loader_fakes.h"
+#include "platform/hosted/runtime_stand_ins.h"
+#include "platform/hosted/virtual_memory_stand_ins.h"
 #include "tests/autoconfig/fake_option_library.h"
 
 namespace dezariz::test {
@@ -24,8 +30,15 @@ std::string PathOfLength(std::size_t length) { return "C:\\" + std::string(lengt
 
 class BindingTest : public ::testing::Test {
  protected:
-  void SetUp() override { platform::hosted::ResetLoader(); }
-  void TearDown() override { platform::hosted::ResetLoader(); }
+  // The scratch room is reserved as the attach reserves it.
+  void SetUp() override {
+    platform::hosted::ResetLoader();
+    ASSERT_TRUE(ReserveOptionLibraryScratch());
+  }
+  void TearDown() override {
+    ReleaseOptionLibraryScratch();
+    platform::hosted::ResetLoader();
+  }
   OptionLibraryBinding binding;
 };
 
@@ -92,7 +105,7 @@ TEST_F(BindingTest, EachQueryLoadsCallsAndFreesTheLibrary) {
   EXPECT_EQ(Loader().loads, 1);
   EXPECT_EQ(Loader().frees, 1);
   EXPECT_EQ(binding.QueryInteger(&context, "MemorySizeInMByte", 0xFFFF, &memory), 0);
-  EXPECT_EQ(binding.QueryString(&context, "_KTZADC_NetworkAddress", 0, address), 0);
+  EXPECT_EQ(binding.QueryString(&context, "_KTZADC_NetworkAddress", 0, address, sizeof address), 0);
 
   EXPECT_EQ(duplex, 1);
   EXPECT_EQ(memory, -3);
@@ -142,7 +155,7 @@ TEST_F(BindingTest, BindingFailuresGiveOneAndLeaveNothingLoaded) {
     c.arrange(fresh);
     FakeLibrary().Text("_KTZADC_CommunityName", "public");
     char text[34] = "untouched";
-    EXPECT_EQ(fresh.QueryString(nullptr, "_KTZADC_CommunityName", 0, text), kBindingFailed) << c.name;
+    EXPECT_EQ(fresh.QueryString(nullptr, "_KTZADC_CommunityName", 0, text, sizeof text), kBindingFailed) << c.name;
     EXPECT_STREQ(text, "untouched") << c.name;
     EXPECT_EQ(Loader().loads, c.loads) << c.name;
     EXPECT_EQ(Loader().frees, c.loads) << c.name << ": freed also when the export is missing";
@@ -155,9 +168,9 @@ TEST_F(BindingTest, MissingExportLeavesTheOtherQueriesWorking) {
   ASSERT_TRUE(binding.LatchPath(kPath.c_str()));
   char text[34] = {};
   std::int32_t version = 0;
-  EXPECT_EQ(binding.QueryString(nullptr, "_KTZADC_CommunityName", 0, text), kBindingFailed);
+  EXPECT_EQ(binding.QueryString(nullptr, "_KTZADC_CommunityName", 0, text, sizeof text), kBindingFailed);
   EXPECT_EQ(binding.QueryInteger(nullptr, "_KTZADC_SNMPVersion", 0, &version), 0);
-  EXPECT_EQ(binding.QueryString(nullptr, "_KTZADC_CommunityName", 0, text), kBindingFailed);
+  EXPECT_EQ(binding.QueryString(nullptr, "_KTZADC_CommunityName", 0, text, sizeof text), kBindingFailed);
   EXPECT_EQ(version, 2);
   EXPECT_EQ(Loader().loads, 3);
   EXPECT_EQ(Loader().frees, 3);
@@ -196,6 +209,149 @@ TEST_F(BindingTest, MissingLoaderEntryIsLookedForAgainByEveryQuery) {
     EXPECT_EQ(fresh.QueryBoolean(nullptr, "RamDisk", 0, &disk), 0) << c.name;
     EXPECT_EQ(Loader().moduleHandleCalls, calls) << c.name << ": resolved once, kept";
   }
+}
+
+
+// --- The scratch room, and the latch from many threads -------------------------------------
+
+// A library whose three exports write `writes` bytes of `pattern` (a text's
+// terminator included when `terminated`) and return `result`, noting where.
+struct RoomLibrary {
+  std::size_t writes = 0;
+  std::uint8_t pattern = 'a';
+  bool terminated = false;
+  std::int32_t result = 0;
+  std::vector<void*> destinations;
+};
+RoomLibrary room;
+
+std::int32_t WriteIntoDestination(void*, const char*, std::uint32_t, void* destination) {
+  room.destinations.push_back(destination);
+  auto* out = static_cast<std::uint8_t*>(destination);
+  for (std::size_t i = 0; i < room.writes; ++i) out[i] = room.pattern;
+  if (room.terminated) out[room.writes] = 0;
+  return room.result;
+}
+
+void InstallRoomLibrary() {
+  using platform::hosted::AsExport;
+  room = RoomLibrary{};
+  platform::hosted::AddFakeLibrary(kPath, {{"KTZADC_GetValueBoolean", AsExport(&WriteIntoDestination)},
+                                           {"KTZADC_GetValueInteger", AsExport(&WriteIntoDestination)},
+                                           {"KTZADC_GetValueString", AsExport(&WriteIntoDestination)}});
+}
+
+TEST_F(BindingTest, AnswersLandInTheRoomAndOnlyTheDestinationsWidthComesOut) {
+  InstallRoomLibrary();
+  ASSERT_TRUE(binding.LatchPath(kPath.c_str()));
+  const std::uint8_t* scratch = ProcessOptionLibraryScratch().Room();
+  ASSERT_NE(scratch, nullptr);
+  EXPECT_EQ(dezariz::platform::hosted::AccessAt(scratch - 1), dezariz::platform::hosted::PageAccess::kNoAccess);
+  EXPECT_EQ(dezariz::platform::hosted::AccessAt(scratch + OptionLibraryScratch::kAnswerRoom), dezariz::platform::hosted::PageAccess::kNoAccess);
+
+  enum class Kind { kBoolean, kInteger, kText };
+  struct Case {
+    const char* name;
+    Kind kind;
+    std::size_t writes;
+    bool terminated;
+    std::int32_t result;
+    std::vector<std::uint8_t> changed;  // the destination's 8 bytes afterwards; the rest stay 0xEE
+  };
+  using B = std::vector<std::uint8_t>;
+  const std::uint8_t E = 0xEE;
+  const Case cases[] = {
+      {"boolean of 60 bytes", Kind::kBoolean, 60, false, 0, B{'a', 'a', E, E, E, E, E, E}},
+      {"integer of 60 bytes", Kind::kInteger, 60, false, 0, B{'a', 'a', 'a', 'a', E, E, E, E}},
+      {"integer of one byte keeps the caller's others", Kind::kInteger, 1, false, 0, B{'a', 0x56, 0x34, 0x12, E, E, E, E}},
+      {"integer that writes nothing keeps the caller's value", Kind::kInteger, 0, false, 0, B{0x78, 0x56, 0x34, 0x12, E, E, E, E}},
+      {"integer that fails after writing", Kind::kInteger, 60, false, 9, B{0x78, 0x56, 0x34, 0x12, E, E, E, E}},
+      {"text of 65,535 characters into 6 bytes", Kind::kText, 65535, true, 0, B{'a', 'a', 'a', 'a', 'a', 0, E, E}},
+      {"text without a terminator filling the room", Kind::kText, 65536, false, 0, B{'a', 'a', 'a', 'a', 'a', 0, E, E}},
+      {"short text: the bytes behind its terminator stay", Kind::kText, 2, true, 0, B{'a', 'a', 0, 'x', 'x', 'x', E, E}},
+      {"text that writes nothing reads as empty", Kind::kText, 0, false, 0, B{0, 'x', 'x', 'x', 'x', 'x', E, E}},
+      {"text that fails after writing", Kind::kText, 4000, true, 3, B{'x', 'x', 'x', 'x', 'x', 'x', E, E}},
+  };
+  for (const Case& c : cases) {
+    room.writes = c.writes;
+    room.terminated = c.terminated;
+    room.result = c.result;
+    room.destinations.clear();
+    alignas(8) std::uint8_t destination[8];
+    std::memset(destination, E, sizeof destination);
+    std::int32_t answer = -1;
+    if (c.kind == Kind::kText) {
+      std::memset(destination, 'x', 6);
+      answer = binding.QueryString(nullptr, "_KTZADC_NetworkAddress", 0, reinterpret_cast<char*>(destination), 6);
+    } else if (c.kind == Kind::kInteger) {
+      const std::int32_t caller = 0x12345678;
+      std::memcpy(destination, &caller, 4);
+      answer = binding.QueryInteger(nullptr, "MemorySizeInMByte", 0, reinterpret_cast<std::int32_t*>(destination));
+    } else {
+      answer = binding.QueryBoolean(nullptr, "HardDisk", 0, reinterpret_cast<std::uint16_t*>(destination));
+    }
+    EXPECT_EQ(answer, c.result) << c.name;
+    EXPECT_EQ(B(destination, destination + 8), c.changed) << c.name;
+    EXPECT_EQ(room.destinations, std::vector<void*>{const_cast<std::uint8_t*>(scratch)}) << c.name;
+  }
+  EXPECT_EQ(Loader().frees, Loader().loads);
+}
+
+TEST_F(BindingTest, AnswerPastTheRoomFaultsInTheLibrary) {
+  InstallRoomLibrary();
+  ASSERT_TRUE(binding.LatchPath(kPath.c_str()));
+  room.writes = OptionLibraryScratch::kAnswerRoom;  // and its terminator one byte further
+  room.terminated = true;
+  char field[42];
+  EXPECT_DEATH(binding.QueryString(nullptr, "_KTZADC_NetworkAddress", 0, field, sizeof field),
+               "WRITE memory access.*\n.*WriteIntoDestination");
+}
+
+TEST_F(BindingTest, WithoutTheRoomEveryQueryFailsBeforeLoading) {
+  InstallRoomLibrary();
+  ASSERT_TRUE(binding.LatchPath(kPath.c_str()));
+  ReleaseOptionLibraryScratch();
+  std::int32_t number = 5;
+  char text[8] = "host";
+  EXPECT_EQ(binding.QueryInteger(nullptr, "MemorySizeInMByte", 0, &number), kBindingFailed);
+  EXPECT_EQ(binding.QueryString(nullptr, "_KTZADC_CommunityName", 0, text, sizeof text), kBindingFailed);
+  EXPECT_EQ(number, 5);
+  EXPECT_STREQ(text, "host");
+  EXPECT_EQ(Loader().loads + Loader().failedLoads, 0);
+  EXPECT_TRUE(room.destinations.empty());
+}
+
+TEST(LatchRace, ThreadsRacingOnAFreshBindingLatchExactlyOnePathWhole) {
+  constexpr int kThreads = 16;
+  std::vector<std::string> paths;
+  for (int i = 0; i < kThreads; ++i)
+    paths.push_back("C:\\" + std::string(60 + 12 * i, static_cast<char>('a' + i)) + "\\qdpscssx.dll");
+  int faulty = 0;
+  for (int round = 0; round < 100; ++round) {
+    OptionLibraryBinding fresh;
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::vector<char> accepted(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+      threads.emplace_back([&, i] {
+        // Every other thread asks with the path of its neighbour: equal paths race too.
+        const std::string& path = paths[i % 2 == 0 ? i : i - 1];
+        ready.fetch_add(1);
+        while (!go.load()) std::this_thread::yield();
+        accepted[i] = fresh.LatchPath(path.c_str()) ? 1 : 0;
+      });
+    while (ready.load() < kThreads) std::this_thread::yield();
+    go.store(true);
+    for (std::thread& t : threads) t.join();
+    const std::string latched = fresh.LatchedPath();
+    bool sound = !latched.empty();
+    for (int i = 0; i < kThreads; ++i)
+      sound = sound && (accepted[i] != 0) == (paths[i % 2 == 0 ? i : i - 1] == latched);
+    if (!sound) ++faulty;
+  }
+  EXPECT_EQ(faulty, 0) << "rounds of 100 with no, two or a torn latched path";
+  EXPECT_EQ(dezariz::platform::hosted::Misuse(), std::vector<std::string>{});
 }
 
 }  // namespace

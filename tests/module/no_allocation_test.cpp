@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "autoconfig/host_records.h"
+#include "autoconfig/option_library_scratch.h"
 #include "dezariz/oupm.h"
 #include "platform/hosted/loader_fakes.h"
 #include "platform/hosted/runtime_stand_ins.h"
@@ -79,7 +80,9 @@ class NoAllocation : public ::testing::Test {
     printer_.Set<std::uint32_t>("LM_MemorySizeInMByte", 768);
     printer_.Set<std::uint16_t>("LM_HardDisk", 0);
     printer_.reads.reserve(16);
+    ASSERT_TRUE(ReserveOptionLibraryScratch());  // as the attach does, before any request
   }
+  void TearDown() override { ReleaseOptionLibraryScratch(); }
 
   // Heap calls made while the module answered one request.
   int HeapCallsDuring(std::int32_t request, std::uint32_t model, std::intptr_t in, void* out) {

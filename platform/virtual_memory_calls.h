@@ -1,0 +1,27 @@
+// Calls of the virtual memory area (see platform/platform.h): pages taken
+// straight from the address space, outside every heap, for memory that has to
+// end in a page nobody may touch.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace dezariz::platform {
+
+// Windows values the module passes; the Windows side checks each against its header.
+inline constexpr std::uint32_t kMemCommit = 0x1000;
+inline constexpr std::uint32_t kMemReserve = 0x2000;
+inline constexpr std::uint32_t kMemRelease = 0x8000;
+inline constexpr std::uint32_t kPageNoAccess = 0x01;
+inline constexpr std::uint32_t kPageReadWrite = 0x04;
+
+// x64 Windows has 4 KiB pages, always; a reservation starts on a 64 KiB boundary.
+inline constexpr std::size_t kPageSize = 0x1000;
+
+// Reserves (address null, kMemReserve) or commits (inside a reservation,
+// kMemCommit) whole pages; null on failure. Committed pages read as zero.
+void* VirtualAlloc(void* address, std::size_t size, std::uint32_t type, std::uint32_t protection);
+// With kMemRelease and size 0, gives back the whole reservation that starts at `address`.
+bool VirtualFree(void* address, std::size_t size, std::uint32_t type);
+
+}  // namespace dezariz::platform

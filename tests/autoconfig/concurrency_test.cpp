@@ -1,0 +1,291 @@
+// Many threads at once through the real export, with the stand-in option
+// library really loaded: requests 1003 with different and equal library paths
+// right after a load (exactly one path latched, whole, in every round), then
+// every request from many threads, each answer compared with the answer the
+// same request gets on one thread.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/autoconfig/wine_support.h"
+
+namespace dezariz::test {
+namespace {
+
+const char kFitted[] =
+    "_KTZADC_NetworkAddress = 192.0.2.41\n"
+    "_KTZADC_CommunityName = public\n"
+    "_KTZADC_SNMPVersion = 2\n"
+    "DuplexModule = true\n"
+    "NumberOfInputTray = 3\n"
+    "MemorySizeInMByte = 512\n"
+    "HardDisk = false\n"
+    "RamDisk = true\n";
+
+// Copies of the stand-in under folders of different letters and lengths, so
+// that a path made of two of them names a file nobody named.
+class LibraryCopies {
+ public:
+  explicit LibraryCopies(int count) {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    root_ = std::string(temp) + "dezariz-race";
+    CreateDirectoryA(root_.c_str(), nullptr);
+    for (int i = 0; i < count; ++i) {
+      // Long ones: the longer the copy into the latch, the wider a race's window.
+      const std::string folder = root_ + "\\" + std::string(90 + 8 * i, static_cast<char>('a' + i));
+      CreateDirectoryA(folder.c_str(), nullptr);
+      folders_.push_back(folder);
+      paths_.push_back(folder + "\\qdpscssx.dll");
+      ready_ = ready_ && CopyFileA(StandInLibraryPath().c_str(), paths_.back().c_str(), FALSE) != 0;
+    }
+  }
+  ~LibraryCopies() {
+    for (const std::string& p : paths_) DeleteFileA(p.c_str());
+    for (const std::string& f : folders_) RemoveDirectoryA(f.c_str());
+    RemoveDirectoryA(root_.c_str());
+  }
+  bool ready() const { return ready_; }
+  const std::string& operator[](std::size_t i) const { return paths_[i]; }
+
+ private:
+  std::string root_;
+  std::vector<std::string> folders_, paths_;
+  bool ready_ = true;
+};
+
+// A request 1003's answer with the host's own pointer taken out, so that
+// answers from different records compare.
+struct Answer {
+  std::vector<std::uint8_t> record;  // with its guards; the pairs pointer zeroed
+  std::vector<std::pair<std::string, std::string>> pairs;
+  bool operator==(const Answer&) const = default;
+};
+
+Answer AnswerOf(HostRecord& r) {
+  Answer a;
+  a.record.assign(r.bytes, r.bytes + sizeof r.bytes);
+  if (r.result()->pairs != r.pairs) a.record.clear();  // the host's pointer was overwritten: no answer compares
+  std::memset(&a.record[16 + 8], 0, 8);
+  for (int i = 0; i < r.result()->pairCount && i < 4; ++i) a.pairs.emplace_back(r.pairs[i].keyword, r.pairs[i].option);
+  return a;
+}
+
+Answer AutoConfigure(const FreshModule& module, const char* path, void* context) {
+  AutoConfigRequest request = {};
+  request.size = sizeof request;
+  request.libraryPath = path;
+  request.hostContext = context;
+  HostRecord record;
+  module.Call(1003, 8742, &request, record.result());
+  return AnswerOf(record);
+}
+
+// Threads that each run `work(index)` once, all let go at the same moment:
+// they spin on one flag, since waking from an event staggers them.
+template <typename Work>
+void RaceThreads(int count, Work work) {
+  struct Shared {
+    Work* work;
+    std::atomic<bool> go{false};
+    std::atomic<int> waiting{0};
+  } shared{&work};
+  struct Start {
+    Shared* shared;
+    int index;
+  };
+  std::vector<Start> starts(count);
+  std::vector<HANDLE> threads;
+  for (int i = 0; i < count; ++i) {
+    starts[i] = {&shared, i};
+    threads.push_back(CreateThread(
+        nullptr, 0,
+        [](void* p) -> DWORD {
+          const Start* s = static_cast<Start*>(p);
+          s->shared->waiting.fetch_add(1);
+          while (!s->shared->go.load()) YieldProcessor();
+          (*s->shared->work)(s->index);
+          return 0;
+        },
+        &starts[i], 0, nullptr));
+  }
+  while (shared.waiting.load() < count) Sleep(0);
+  shared.go.store(true);
+  WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, INFINITE);
+  for (HANDLE t : threads) CloseHandle(t);
+}
+
+TEST(Concurrency, RacingLatchesKeepExactlyOnePathWhole) {
+  constexpr int kThreads = 16;
+  const LibraryCopies copies(kThreads);
+  ASSERT_TRUE(copies.ready());
+  const DescriptionFile description(kFitted);
+  const std::string tooLong = copies[kThreads - 1] + std::string(300, 'z');
+
+  // On one thread: what a latched path gets, and what a refused one gets.
+  Answer accepted, refused;
+  {
+    FreshModule module;
+    ASSERT_TRUE(module.Loaded());
+    accepted = AutoConfigure(module, copies[0].c_str(), description.Context());
+    refused = AutoConfigure(module, copies[1].c_str(), description.Context());
+  }
+  ASSERT_EQ(accepted.pairs.size(), 4u);
+  ASSERT_TRUE(refused.pairs.empty());
+
+  struct Case {
+    const char* name;
+    int rounds;
+    // The path of each thread: an index into the copies, -1 for null, -2 for one too long.
+    std::vector<int> paths;
+  };
+  std::vector<int> distinct, four, same(kThreads, 3), mixed;
+  for (int i = 0; i < kThreads; ++i) {
+    distinct.push_back(i);
+    four.push_back(i % 4);
+    mixed.push_back(i % 4 == 0 ? -1 : i % 4 == 1 ? -2 : i);
+  }
+  const Case cases[] = {
+      {"16 different paths", 60, distinct},
+      {"4 paths, 4 threads each", 30, four},
+      {"one path on every thread", 8, same},
+      {"null and too-long paths among different ones", 40, mixed},
+  };
+
+  int requests = 0;
+  for (const Case& c : cases) {
+    int tornOrDouble = 0;
+    for (int round = 0; round < c.rounds; ++round) {
+      FreshModule module;
+      ASSERT_TRUE(module.Loaded());
+      std::vector<Answer> answers(kThreads);
+      RaceThreads(kThreads, [&](int i) {
+        const int p = c.paths[i];
+        answers[i] = AutoConfigure(module, p == -1 ? nullptr : p == -2 ? tooLong.c_str() : copies[p].c_str(),
+                                   description.Context());
+      });
+      requests += kThreads;
+
+      // Exactly the threads of one path were let through, each with the single-thread answer.
+      int winner = -100;
+      bool sound = true;
+      for (int i = 0; i < kThreads; ++i) {
+        if (answers[i] == refused) continue;
+        sound = sound && answers[i] == accepted && c.paths[i] >= 0 && (winner == -100 || winner == c.paths[i]);
+        winner = c.paths[i];
+      }
+      sound = sound && winner >= 0;  // the first latch of a fresh load always succeeds
+      for (int i = 0; i < kThreads; ++i)
+        sound = sound && (answers[i] == (c.paths[i] == winner ? accepted : refused));
+      // The latched text is that path, whole: afterwards it alone is accepted.
+      for (int p : c.paths) {
+        if (p < 0) continue;
+        const Answer later = AutoConfigure(module, copies[p].c_str(), description.Context());
+        ++requests;
+        sound = sound && later == (p == winner ? accepted : refused);
+      }
+      if (!sound) ++tornOrDouble;
+    }
+    EXPECT_EQ(tornOrDouble, 0) << c.name << ": rounds with no, two or a torn latched path, of " << c.rounds;
+    std::printf("%s: %d rounds of %d threads, %d faulty\n", c.name, c.rounds, kThreads, tornOrDouble);
+  }
+  RecordProperty("requests1003", requests);
+}
+
+// One request of the mixed table: its code, model, `in`, and the width of `out`.
+struct Request {
+  std::int32_t code;
+  std::uint32_t model;
+  std::intptr_t in;
+  std::size_t width;
+};
+
+TEST(Concurrency, MixedRequestsFromManyThreadsGiveTheSingleThreadAnswers) {
+  constexpr int kThreads = 16;
+  constexpr int kCallsPerThread = 4000;
+  const DescriptionFile description(kFitted);
+  const std::string library = StandInLibraryPath();
+  const std::string other = StandInWithoutStringPath();
+  FreshModule module;
+  ASSERT_TRUE(module.Loaded());
+  ASSERT_EQ(AutoConfigure(module, library.c_str(), description.Context()).pairs.size(), 4u);
+
+  static const char kSettings[] = "KTPaperTrayConfiguration\0" "1TrayModule\0";
+  static const char* const kPair[] = {"*UseFormTrayTable", "x"};
+  static const std::uint32_t kCapacity = 64;
+  static OptionLibraryInfo infoTemplate = {};
+  infoTemplate.size = sizeof infoTemplate;
+  AutoConfigRequest latched = {sizeof(AutoConfigRequest), 0, library.c_str(), description.Context(), 0};
+  AutoConfigRequest elsewhere = {sizeof(AutoConfigRequest), 0, other.c_str(), description.Context(), 0};
+
+  std::vector<Request> table;
+  for (std::uint32_t model : {8741u, 8742u, 1u, 0x10000u + 8742u}) {
+    const auto in = [](const void* p) { return reinterpret_cast<std::intptr_t>(p); };
+    const Request rows[] = {
+        {0, model, 1003, 4},          {0, model, 108, 4},          {1, model, in("Veltra 7720DN"), 2},
+        {2, model, 0, 64},            {3, model, in("x"), 4},       {4, model, in("InstalledMemory"), 2},
+        {7, model, in(kPair), 2},     {102, model, 0, 2},           {103, model, 0, 2},
+        {105, model, 0, 2},           {108, model, 0, 16},          {109, model, 0, 2},
+        {400, model, 0, 64},          {450, model, 0, 4},           {600, model, 0, 64},
+        {601, model, in("x"), 4},     {605, model, 0, 4},           {1001, model, 0, 4},
+        {1002, model, 0, sizeof(OptionLibraryInfo)},                {1004, model, 0, 8},
+        {1005, model, 0, 8},          {1006, model, in(&kCapacity), 64},
+        {1007, model, in(kSettings), 4},                            {-1, model, 0, 16},
+        {1003, model, in(&latched), 0},                             {1003, model, in(&elsewhere), 0},
+    };
+    table.insert(table.end(), std::begin(rows), std::end(rows));
+  }
+
+  // One call: the out bytes between guards (a 1003 answer as above), and the return value.
+  using Result = std::pair<std::vector<std::uint8_t>, std::intptr_t>;
+  const auto call = [&](const Request& r) -> Result {
+    if (r.code == 1003) {
+      HostRecord record;
+      module.Call(1003, r.model, reinterpret_cast<const void*>(r.in), record.result());
+      Answer a = AnswerOf(record);
+      for (const auto& [keyword, option] : a.pairs) {
+        a.record.insert(a.record.end(), keyword.begin(), keyword.end());
+        a.record.insert(a.record.end(), option.begin(), option.end());
+      }
+      return {a.record, 0};
+    }
+    std::vector<std::uint8_t> out(16 + r.width + 16, 0xA5);
+    if (r.code == 1002) std::memcpy(&out[16], &infoTemplate, sizeof infoTemplate);
+    const std::intptr_t answer = module.Call(r.code, r.model, reinterpret_cast<const void*>(r.in), &out[16]);
+    // Request 1006 answers with a pointer into this call's own buffer: only whether it copied compares.
+    return {out, r.code == 1006 ? answer != 0 : answer};
+  };
+
+  std::vector<Result> single;
+  for (const Request& r : table) single.push_back(call(r));
+
+  std::vector<int> differences(kThreads, 0), calls(kThreads, 0);
+  std::vector<std::string> firstDifference(kThreads);
+  RaceThreads(kThreads, [&](int t) {
+    for (int n = 0; n < kCallsPerThread; ++n) {
+      const std::size_t i = (static_cast<std::size_t>(t) * 7 + static_cast<std::size_t>(n) * 5) % table.size();
+      ++calls[t];
+      if (call(table[i]) != single[i] && differences[t]++ == 0)
+        firstDifference[t] = "request " + std::to_string(table[i].code) + " model " + std::to_string(table[i].model);
+    }
+  });
+  int total = 0;
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(differences[t], 0) << "thread " << t << ", first: " << firstDifference[t];
+    total += calls[t];
+  }
+  std::printf("mixed: %d calls on %d threads over %zu requests\n", total, kThreads, table.size());
+  RecordProperty("mixedCalls", total);
+}
+
+}  // namespace
+}  // namespace dezariz::test

@@ -1,0 +1,151 @@
+// A hostile variant of the stand-in option library, for the tests only: the
+// same file name and exports, but its answers are the ones a careless or broken
+// library might give, spelled out by the caller. Built as
+// bin/option-library-hostile/qdpscssx.dll.
+//
+// The host context value is the description itself (a NUL-terminated 8-bit
+// text, not a file path), one "Name = directive ..." line per value name:
+//   text N C        N characters C, then the terminator
+//   literal WORDS   the rest of the line, then the terminator
+//   value V         V in the export's own width (2 bytes for booleans, 4 for integers)
+//   bytes N B       N bytes of value B, no terminator
+//   result R        return R (default 0); the writes happen all the same
+// The writes follow one another from the destination on. A line without a
+// write reports success without writing; a name without a line fails with 2.
+// Bytes are written one by one from this library's own code, so a write that
+// runs into a no-access page faults here, not in a runtime library.
+//
+// Every call is noted (export, value name, destination, bytes written) in a
+// table that HostileCalls hands out. The table lives as long as the library
+// stays mapped: a test that keeps a load of its own reads it after a request.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr std::int32_t kNotFound = 2;
+
+struct HostileCall {
+  char exportKind;  // 'B', 'I' or 'S'
+  char valueName[39];
+  void* destination;
+  std::size_t written;
+};
+constexpr int kMaxCalls = 64;
+HostileCall calls[kMaxCalls];
+int callCount = 0;
+
+std::string Trim(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return "";
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+// The directives after "Name =" for `name`, or false when there is no line.
+bool Directives(const char* description, const char* name, std::string* directives) {
+  if (description == nullptr) return false;
+  const std::string all = description;
+  std::size_t at = 0;
+  while (at < all.size()) {
+    std::size_t end = all.find('\n', at);
+    if (end == std::string::npos) end = all.size();
+    const std::string line = all.substr(at, end - at);
+    at = end + 1;
+    const auto equals = line.find('=');
+    if (equals == std::string::npos || Trim(line.substr(0, equals)) != name) continue;
+    *directives = Trim(line.substr(equals + 1));
+    return true;
+  }
+  return false;
+}
+
+std::int64_t Number(const char** cursor) {
+  char* end = nullptr;
+  const std::int64_t n = std::strtoll(*cursor, &end, 0);
+  *cursor = end;
+  return n;
+}
+
+std::int32_t Answer(char kind, void* context, const char* name, std::uint32_t index, void* destination,
+                    std::size_t width) {
+  std::string directives;
+  if (index != 0 || !Directives(static_cast<const char*>(context), name, &directives)) return kNotFound;
+  volatile std::uint8_t* out = static_cast<std::uint8_t*>(destination);
+  std::size_t written = 0;
+  std::int32_t result = 0;
+  HostileCall* note = callCount < kMaxCalls ? &calls[callCount++] : nullptr;
+  if (note != nullptr) {
+    note->exportKind = kind;
+    std::strncpy(note->valueName, name, sizeof note->valueName - 1);
+    note->destination = destination;
+    note->written = 0;
+  }
+  const auto put = [&](std::uint8_t byte) {
+    out[written++] = byte;
+    if (note != nullptr) note->written = written;
+  };
+
+  const char* cursor = directives.c_str();
+  while (*cursor != '\0') {
+    while (*cursor == ' ') ++cursor;
+    if (std::strncmp(cursor, "text ", 5) == 0) {
+      cursor += 5;
+      const std::int64_t n = Number(&cursor);
+      while (*cursor == ' ') ++cursor;
+      const char c = *cursor != '\0' ? *cursor++ : 'x';
+      for (std::int64_t i = 0; i < n; ++i) put(static_cast<std::uint8_t>(c));
+      put(0);
+    } else if (std::strncmp(cursor, "literal ", 8) == 0) {
+      for (cursor += 8; *cursor != '\0'; ++cursor) put(static_cast<std::uint8_t>(*cursor));
+      put(0);
+    } else if (std::strncmp(cursor, "value ", 6) == 0) {
+      cursor += 6;
+      const std::uint64_t v = static_cast<std::uint64_t>(Number(&cursor));
+      for (std::size_t i = 0; i < width; ++i) put(static_cast<std::uint8_t>(v >> (8 * i)));
+    } else if (std::strncmp(cursor, "bytes ", 6) == 0) {
+      cursor += 6;
+      const std::int64_t n = Number(&cursor);
+      const std::uint8_t b = static_cast<std::uint8_t>(Number(&cursor));
+      for (std::int64_t i = 0; i < n; ++i) put(b);
+    } else if (std::strncmp(cursor, "result ", 7) == 0) {
+      cursor += 7;
+      result = static_cast<std::int32_t>(Number(&cursor));
+    } else {
+      break;  // an unknown word ends the line
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+
+std::int32_t KTZADC_GetValueBoolean(void* context, const char* name, std::uint32_t index, std::uint16_t* value) {
+  return Answer('B', context, name, index, value, 2);
+}
+
+std::int32_t KTZADC_GetValueInteger(void* context, const char* name, std::uint32_t index, std::int32_t* value) {
+  return Answer('I', context, name, index, value, 4);
+}
+
+std::int32_t KTZADC_GetValueString(void* context, const char* name, std::uint32_t index, char* value) {
+  return Answer('S', context, name, index, value, 0);
+}
+
+// The calls noted since the last reset, oldest first; `count` receives how many.
+const HostileCall* HostileCalls(int* count) {
+  *count = callCount;
+  return calls;
+}
+
+void HostileReset() { callCount = 0; }
+
+}  // extern "C"
