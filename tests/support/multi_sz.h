@@ -1,5 +1,7 @@
-// MultiSz inputs for the tests, in exactly sized heap blocks, so that a read
-// past the closing NUL shows under AddressSanitizer.
+// MultiSz inputs for the tests, in exactly sized heap blocks, so that a
+// byte-wise read past the closing NUL shows under AddressSanitizer. The lists'
+// aligned block scans are exempt from it; page_end_test guards those with
+// no-access pages instead.
 #pragma once
 
 #include <cstddef>
