@@ -11,29 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/wine/timing.h"
+#include "client/loaded_module.h"
 #include "dezariz/oupm.h"
 
 namespace {
 
-double Seconds() {
-  static const double frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / frequency;
-}
-
-std::wstring Beside(const wchar_t* file) {
-  wchar_t self[MAX_PATH];
-  std::wstring path(self, GetModuleFileNameW(nullptr, self, MAX_PATH));
-  return path.substr(0, path.find_last_of(L'\\') + 1) + file;
-}
+using bench::Seconds;
 
 OupmFunctionPtr Export(const wchar_t* file, const char* name) {
-  HMODULE module = LoadLibraryW(Beside(file).c_str());
+  HMODULE module = LoadLibraryW(dezariz::client::BesideProgram(file).c_str());
   FARPROC proc = module != nullptr ? GetProcAddress(module, name) : nullptr;
   if (proc == nullptr) {
     std::fprintf(stderr, "cannot load %ls!%s\n", file, name);

@@ -21,16 +21,6 @@
 namespace dezariz::test {
 namespace {
 
-const char kFitted[] =
-    "_KTZADC_NetworkAddress = 192.0.2.41\n"
-    "_KTZADC_CommunityName = public\n"
-    "_KTZADC_SNMPVersion = 2\n"
-    "DuplexModule = true\n"
-    "NumberOfInputTray = 3\n"
-    "MemorySizeInMByte = 512\n"
-    "HardDisk = false\n"
-    "RamDisk = true\n";
-
 // Copies of the stand-in under folders of different letters and lengths, so
 // that a path made of two of them names a file nobody named.
 class LibraryCopies {

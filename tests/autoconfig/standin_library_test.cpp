@@ -53,16 +53,6 @@ Outcome Request(const FreshModule& module, const std::string& libraryPath, void*
   return o;
 }
 
-const char kFitted[] =
-    "_KTZADC_NetworkAddress = 192.0.2.41\n"
-    "_KTZADC_CommunityName = public\n"
-    "_KTZADC_SNMPVersion = 2\n"
-    "DuplexModule = true\n"
-    "NumberOfInputTray = 3\n"
-    "MemorySizeInMByte = 512\n"
-    "HardDisk = false\n"
-    "RamDisk = true\n";
-
 TEST(StandInLibrary, PairsAndLoadsForEachPrinter) {
   struct Case {
     const char* name;

@@ -14,6 +14,17 @@
 
 namespace dezariz::test {
 
+// A printer with the tray module, the duplex unit and a RAM disk fitted.
+inline constexpr char kFitted[] =
+    "_KTZADC_NetworkAddress = 192.0.2.41\n"
+    "_KTZADC_CommunityName = public\n"
+    "_KTZADC_SNMPVersion = 2\n"
+    "DuplexModule = true\n"
+    "NumberOfInputTray = 3\n"
+    "MemorySizeInMByte = 512\n"
+    "HardDisk = false\n"
+    "RamDisk = true\n";
+
 // bin\dezariz.dll, loaded by this object alone and unloaded again when it goes.
 class FreshModule {
  public:
