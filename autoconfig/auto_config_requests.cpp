@@ -31,7 +31,7 @@ void RunAutoConfiguration(const OptionSource* source, const void* request, void*
   CollectInstalledOptions(hostContext, result);  // a failed collection still reports its pairs
 
   // Asked of the library whichever source the collector took.
-  if (QueryOptionText(hostContext, "_KTZADC_CommunityName", out.CommunityName(), kCommunityNameSize) != 0)
+  if (QueryOptionString(hostContext, "_KTZADC_CommunityName", 0, out.CommunityName(), kCommunityNameSize) != 0)
     out.CommunityName()[0] = '\0';
   std::int32_t version = 0;
   if (QueryOptionInteger(hostContext, "_KTZADC_SNMPVersion", 0, &version) != 0) version = 0;

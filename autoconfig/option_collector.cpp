@@ -74,7 +74,7 @@ bool CollectFromSpooler(AutoConfigResultView result) {
 }
 
 bool CollectFromLibrary(void* hostContext, AutoConfigResultView result) {
-  if (QueryOptionText(hostContext, "_KTZADC_NetworkAddress", result.NetworkAddress(), kNetworkAddressSize) != 0)
+  if (QueryOptionString(hostContext, "_KTZADC_NetworkAddress", 0, result.NetworkAddress(), kNetworkAddressSize) != 0)
     return false;
 
   std::uint16_t duplex = 0;
@@ -112,10 +112,6 @@ const char* MemoryOptionName(std::int32_t megabytes) {
   if (megabytes <= 768) return "768Meg";
   if (megabytes <= 1280) return "1280Meg";
   return "256Meg";  // an unknown larger size reads as the smallest
-}
-
-std::int32_t QueryOptionText(void* hostContext, const char* valueName, char* field, std::size_t fieldSize) {
-  return QueryOptionString(hostContext, valueName, 0, field, fieldSize);
 }
 
 bool CollectInstalledOptions(void* hostContext, void* record) {

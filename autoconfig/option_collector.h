@@ -21,9 +21,4 @@ void AppendOptionPair(void* result, const char* keyword, const char* option);
 // Megabytes to the option name; sizes above the largest fall back to the smallest.
 const char* MemoryOptionName(std::int32_t megabytes);
 
-// Asks the library for a text and copies at most fieldSize - 1 characters and
-// the terminator into `field`. The library is not told any size, so it writes
-// into the binding's scratch room first; on failure `field` is untouched.
-std::int32_t QueryOptionText(void* hostContext, const char* valueName, char* field, std::size_t fieldSize);
-
 }  // namespace dezariz

@@ -19,6 +19,7 @@
 #include "plugin/picture_selection.h"
 #include "src/common/keyed_string_list.h"
 #include "src/common/string_list.h"
+#include "tests/support/fuzz_check.h"
 
 namespace dezariz {
 // Nothing here is deleted; reaching the release is a fault.
@@ -31,14 +32,6 @@ using dezariz::KeyedStringList;
 using dezariz::StringList;
 
 constexpr std::size_t kCapacity = StringList::kCapacity;
-
-#define CHECK(condition)                                                                  \
-  do {                                                                                    \
-    if (!(condition)) {                                                                   \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                       \
-    }                                                                                     \
-  } while (0)
 
 // Texts that the module's requests and the boundaries care about.
 const char* const kTokens[] = {

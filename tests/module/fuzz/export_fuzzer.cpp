@@ -31,6 +31,7 @@
 #include "platform/hosted/runtime_stand_ins.h"
 #include "platform/hosted/spooler_fakes.h"
 #include "dezariz/oupm.h"
+#include "tests/support/fuzz_check.h"
 
 namespace {
 
@@ -39,14 +40,6 @@ using dezariz::AutoConfigResult;
 using dezariz::OptionLibraryInfo;
 using dezariz::OptionPair;
 namespace fakes = dezariz::platform::hosted;
-
-#define CHECK(condition)                                                                  \
-  do {                                                                                    \
-    if (!(condition)) {                                                                   \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                       \
-    }                                                                                     \
-  } while (0)
 
 constexpr std::size_t kGuard = 16;
 constexpr std::uint8_t kGuardByte = 0xA5;
