@@ -92,7 +92,11 @@ bool OptionLibraryBinding::ResolveLoaderEntries() {
 std::int32_t OptionLibraryBinding::Query(const char* exportName, void* hostContext, const char* valueName,
                                          std::uint16_t index, const Destination& destination) {
   OptionLibraryScratch& scratch = ProcessOptionLibraryScratch();
-  if (scratch.Room() == nullptr) return kBindingFailed;
+  {
+    // Threads asking at once right after a load make one room between them.
+    platform::SlimLockGuard guard(scratch.Lock());
+    if (!scratch.Reserve()) return kBindingFailed;
+  }
   if (!ResolveLoaderEntries()) return kBindingFailed;
   // An empty latched path fails to load, so no separate test for it.
   const LoadedOptionLibrary library(entries_, LatchedPath());

@@ -34,7 +34,6 @@ void OptionLibraryScratch::Release() {
 
 OptionLibraryScratch& ProcessOptionLibraryScratch() { return processScratch; }
 
-bool ReserveOptionLibraryScratch() { return processScratch.Reserve(); }
 void ReleaseOptionLibraryScratch() { processScratch.Release(); }
 
 }  // namespace dezariz

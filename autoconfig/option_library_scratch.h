@@ -20,8 +20,9 @@ class OptionLibraryScratch {
   static constexpr std::size_t kAnswerRoom = 0x10000;
   static constexpr std::size_t kReservation = platform::kPageSize + kAnswerRoom + platform::kPageSize;
 
-  // Once per load, after the attach. False leaves it unreserved: every query
-  // then fails as the binding's own failure, and nothing else changes.
+  // Made by the first query of a load that needs it, with Lock() held; later
+  // calls find it made. False leaves it unreserved: that query fails as the
+  // binding's own failure, and the next one tries again.
   bool Reserve();
   // At detach; also when nothing is reserved.
   void Release();
@@ -39,8 +40,7 @@ class OptionLibraryScratch {
 
 OptionLibraryScratch& ProcessOptionLibraryScratch();
 
-// The attach's and the detach's one call each.
-bool ReserveOptionLibraryScratch();
+// The detach's one call.
 void ReleaseOptionLibraryScratch();
 
 }  // namespace dezariz

@@ -19,6 +19,29 @@ elseif(DEZARIZ_SANITIZE)
   target_link_options(dezariz_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+if(DEZARIZ_FLAVOUR STREQUAL "win64")
+  find_program(DEZARIZ_OBJCOPY x86_64-w64-mingw32-objcopy)
+  if(NOT DEZARIZ_OBJCOPY)
+    message(FATAL_ERROR "x86_64-w64-mingw32-objcopy not found: it comes with the Debian package binutils-mingw-w64-x86-64")
+  endif()
+endif()
+
+# Moves a DLL's debug information to TARGET.dll.debug after every link and
+# leaves a GNU debug link to it, so that the loader maps no debug sections.
+# objcopy stamps a PE it rewrites with the current time unless
+# SOURCE_DATE_EPOCH says otherwise; 0 keeps the linker's
+# --no-insert-timestamp, so the output stays the same from build to build.
+# Call it in the folder that defines the target: a post-build step can only be
+# attached there.
+function(dezariz_split_debug target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${DEZARIZ_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
+            ${DEZARIZ_OBJCOPY} --strip-debug --add-gnu-debuglink=$<TARGET_FILE:${target}>.debug $<TARGET_FILE:${target}>
+    COMMENT "Moving the debug information of $<TARGET_FILE_NAME:${target}> to $<TARGET_FILE_NAME:${target}>.debug"
+    VERBATIM)
+endfunction()
+
 # The module's layers, from the bottom: platform, common, then plugin and
 # autoconfig side by side, then module. Each is one library whose include root
 # holds only its own folder, at its path from the project root, so that a

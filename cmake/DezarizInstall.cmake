@@ -24,23 +24,9 @@ if(NOT module_dir STREQUAL CMAKE_CURRENT_SOURCE_DIR)
   message(FATAL_ERROR "cmake/DezarizInstall.cmake must be included where the dezariz target is defined (${module_dir})")
 endif()
 
-find_program(DEZARIZ_OBJCOPY x86_64-w64-mingw32-objcopy)
-if(NOT DEZARIZ_OBJCOPY)
-  message(FATAL_ERROR "x86_64-w64-mingw32-objcopy not found: it comes with the Debian package binutils-mingw-w64-x86-64")
-endif()
-
-# The debug split happens at build time, so that the DLL the tests load is
-# the very file that is installed, and the loader maps no debug sections.
-# objcopy stamps a PE it rewrites with the current time unless
-# SOURCE_DATE_EPOCH says otherwise; 0 keeps the linker's
-# --no-insert-timestamp, so the output stays the same from build to build.
-# The link names the debug file by its base name, with its CRC.
-add_custom_command(TARGET dezariz POST_BUILD
-  COMMAND ${DEZARIZ_OBJCOPY} --only-keep-debug $<TARGET_FILE:dezariz> $<TARGET_FILE:dezariz>.debug
-  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
-          ${DEZARIZ_OBJCOPY} --strip-debug --add-gnu-debuglink=$<TARGET_FILE:dezariz>.debug $<TARGET_FILE:dezariz>
-  COMMENT "Moving the module's debug information to dezariz.dll.debug"
-  VERBATIM)
+# The DLL the tests load is the very file that is installed: the split
+# happens at build time.
+dezariz_split_debug(dezariz)
 
 # install(TARGETS) would add the import library, which no host uses: the
 # module is loaded by name and queried through its one export.

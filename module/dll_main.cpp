@@ -20,15 +20,14 @@ extern "C" int DllMain(void* moduleHandle, std::uint32_t reason, void* /*reserve
   using namespace dezariz;
   switch (reason) {
     case kProcessAttach:
+      // Only the attach's own steps: the option library's room is made by the
+      // first query that needs it, so a host that never asks does not pay.
       attached = ModuleAttach(static_cast<platform::ModuleHandle>(moduleHandle));
-      // After the attach's own steps, and only for a load that stays: without
-      // it the option library's queries fail, and the load still succeeds.
-      if (attached) ReserveOptionLibraryScratch();
       return attached ? 1 : 0;
     case kProcessDetach:
       if (!attached) return 0;
       attached = false;
-      ReleaseOptionLibraryScratch();
+      ReleaseOptionLibraryScratch();  // when a query made it
       ModuleDetach();
       return 1;
     default:  // thread attach and detach

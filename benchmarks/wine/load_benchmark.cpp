@@ -1,10 +1,10 @@
-// Loading and unloading the real module (its attach creates a heap, reads the
-// registry and the module path) beside an empty DLL linked with the same flags,
-// and, when tools/bench has made one, beside a copy without debug sections.
+// Loading and unloading the real module beside two floors linked and split
+// like it: an empty DLL, and one that holds the module's resources and runs
+// its attach and detach (two registry reads, a heap) and nothing else.
 #include <windows.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
@@ -33,11 +33,11 @@ double LoadUnload(const std::wstring& path, int iterations) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 300;
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 400;
   const int iterations = argc > 2 ? std::atoi(argv[2]) : 1;
   // The host holds the system DLLs that the module imports before it loads
   // the module: their first load (about 21 ms for WINSPOOL.DRV under Wine)
-  // belongs to neither figure.
+  // belongs to none of the figures.
   for (const wchar_t* system : {L"advapi32.dll", L"user32.dll", L"winspool.drv"}) {
     if (LoadLibraryW(system) == nullptr) {
       std::fprintf(stderr, "cannot load %ls\n", system);
@@ -46,21 +46,15 @@ int main(int argc, char** argv) {
   }
   // Many short rounds (one load each by default), alternating, keeping each
   // DLL's best: on a shared machine a load waits on the Wine server, and the
-  // best round is the one that other work disturbed least. Without debug sections both DLLs are
-  // compared as copies that tools/bench strips (the build's own split of the
-  // debug information gives the same).
-  const std::wstring paths[] = {Beside(L"empty_module.dll"), Beside(L"dezariz.dll"),
-                                Beside(L"empty_module-stripped.dll"), Beside(L"dezariz-stripped.dll")};
-  const bool stripped = GetFileAttributesW(paths[2].c_str()) != INVALID_FILE_ATTRIBUTES &&
-                        GetFileAttributesW(paths[3].c_str()) != INVALID_FILE_ATTRIBUTES;
-  double us[4] = {1e300, 1e300, 1e300, 1e300};
+  // best round is the one that other work disturbed least.
+  const std::wstring paths[] = {Beside(L"empty_module.dll"), Beside(L"attach_only_module.dll"),
+                                Beside(L"dezariz.dll")};
+  double us[3] = {1e300, 1e300, 1e300};
   for (int round = 0; round < rounds; ++round)
-    for (int i = 0; i < (stripped ? 4 : 2); ++i) us[i] = std::min(us[i], LoadUnload(paths[i], iterations));
+    for (int i = 0; i < 3; ++i) us[i] = std::min(us[i], LoadUnload(paths[i], iterations));
   bench::Report("load + unload empty_module.dll (same link flags)", us[0], 0);
-  bench::Report("load + unload dezariz.dll", us[1], us[0]);
-  if (stripped) {
-    bench::Report("load + unload empty_module.dll, no debug sections", us[2], 0);
-    bench::Report("load + unload dezariz.dll, no debug sections", us[3], us[2]);
-  }
+  bench::Report("load + unload attach_only_module.dll", us[1], us[0]);
+  bench::Report("load + unload dezariz.dll", us[2], us[0]);
+  std::printf("dezariz.dll beside attach_only_module.dll: ratio %.2f\n", us[2] / us[1]);
   return 0;
 }

@@ -55,7 +55,6 @@ class CollectorTest : public ::testing::Test {
   void SetUp() override {
     platform::hosted::ResetLoader();
     ProcessOptionLibraryBinding() = OptionLibraryBinding{};  // as after a fresh load
-    ASSERT_TRUE(ReserveOptionLibraryScratch());
     InstallFakeOptionLibrary(kPath);
   }
   void TearDown() override {

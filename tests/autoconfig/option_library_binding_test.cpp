@@ -30,11 +30,8 @@ std::string PathOfLength(std::size_t length) { return "C:\\" + std::string(lengt
 
 class BindingTest : public ::testing::Test {
  protected:
-  // The scratch room is reserved as the attach reserves it.
-  void SetUp() override {
-    platform::hosted::ResetLoader();
-    ASSERT_TRUE(ReserveOptionLibraryScratch());
-  }
+  // As after a load: no room yet, until a query makes it; the detach gives it back.
+  void SetUp() override { platform::hosted::ResetLoader(); }
   void TearDown() override {
     ReleaseOptionLibraryScratch();
     platform::hosted::ResetLoader();
@@ -244,10 +241,6 @@ void InstallRoomLibrary() {
 TEST_F(BindingTest, AnswersLandInTheRoomAndOnlyTheDestinationsWidthComesOut) {
   InstallRoomLibrary();
   ASSERT_TRUE(binding.LatchPath(kPath.c_str()));
-  const std::uint8_t* scratch = ProcessOptionLibraryScratch().Room();
-  ASSERT_NE(scratch, nullptr);
-  EXPECT_EQ(dezariz::platform::hosted::AccessAt(scratch - 1), dezariz::platform::hosted::PageAccess::kNoAccess);
-  EXPECT_EQ(dezariz::platform::hosted::AccessAt(scratch + OptionLibraryScratch::kAnswerRoom), dezariz::platform::hosted::PageAccess::kNoAccess);
 
   enum class Kind { kBoolean, kInteger, kText };
   struct Case {
@@ -292,8 +285,12 @@ TEST_F(BindingTest, AnswersLandInTheRoomAndOnlyTheDestinationsWidthComesOut) {
     }
     EXPECT_EQ(answer, c.result) << c.name;
     EXPECT_EQ(B(destination, destination + 8), c.changed) << c.name;
-    EXPECT_EQ(room.destinations, std::vector<void*>{const_cast<std::uint8_t*>(scratch)}) << c.name;
+    EXPECT_EQ(room.destinations, std::vector<void*>{ProcessOptionLibraryScratch().Room()}) << c.name;
   }
+  const std::uint8_t* scratch = ProcessOptionLibraryScratch().Room();
+  ASSERT_NE(scratch, nullptr);
+  EXPECT_EQ(dezariz::platform::hosted::AccessAt(scratch - 1), dezariz::platform::hosted::PageAccess::kNoAccess);
+  EXPECT_EQ(dezariz::platform::hosted::AccessAt(scratch + OptionLibraryScratch::kAnswerRoom), dezariz::platform::hosted::PageAccess::kNoAccess);
   EXPECT_EQ(Loader().frees, Loader().loads);
 }
 
@@ -307,18 +304,47 @@ TEST_F(BindingTest, AnswerPastTheRoomFaultsInTheLibrary) {
                "WRITE memory access.*\n.*WriteIntoDestination");
 }
 
-TEST_F(BindingTest, WithoutTheRoomEveryQueryFailsBeforeLoading) {
+TEST_F(BindingTest, TheFirstQueryMakesTheRoomOnceAndARefusalFailsOnlyThatQuery) {
   InstallRoomLibrary();
   ASSERT_TRUE(binding.LatchPath(kPath.c_str()));
-  ReleaseOptionLibraryScratch();
-  std::int32_t number = 5;
-  char text[8] = "host";
-  EXPECT_EQ(binding.QueryInteger(nullptr, "MemorySizeInMByte", 0, &number), kBindingFailed);
-  EXPECT_EQ(binding.QueryString(nullptr, "_KTZADC_CommunityName", 0, text, sizeof text), kBindingFailed);
-  EXPECT_EQ(number, 5);
-  EXPECT_STREQ(text, "host");
-  EXPECT_EQ(Loader().loads + Loader().failedLoads, 0);
+  const std::size_t before = platform::hosted::Reservations();
+  struct Case {
+    const char* name;
+    bool platform::hosted::VirtualMemorySwitches::*failure;
+  };
+  const Case cases[] = {
+      {"reservation refused", &platform::hosted::VirtualMemorySwitches::failReserve},
+      {"commit refused", &platform::hosted::VirtualMemorySwitches::failCommit},
+  };
+  for (const Case& c : cases) {
+    platform::hosted::MemorySwitches().*c.failure = true;
+    std::int32_t number = 5;
+    char text[8] = "host";
+    EXPECT_EQ(binding.QueryInteger(nullptr, "MemorySizeInMByte", 0, &number), kBindingFailed) << c.name;
+    EXPECT_EQ(binding.QueryString(nullptr, "_KTZADC_CommunityName", 0, text, sizeof text), kBindingFailed) << c.name;
+    platform::hosted::MemorySwitches() = platform::hosted::VirtualMemorySwitches{};
+    EXPECT_EQ(number, 5) << c.name;
+    EXPECT_STREQ(text, "host") << c.name;
+    EXPECT_EQ(Loader().loads + Loader().failedLoads, 0) << c.name << ": nothing loaded";
+    EXPECT_EQ(ProcessOptionLibraryScratch().Room(), nullptr) << c.name;
+    EXPECT_EQ(platform::hosted::Reservations(), before) << c.name << ": a half-made reservation is given back";
+  }
   EXPECT_TRUE(room.destinations.empty());
+
+  // The next query tries again; the ones after it find the room made.
+  room.writes = 3;
+  room.terminated = true;
+  for (int query = 0; query < 3; ++query) {
+    char text[8] = "host";
+    EXPECT_EQ(binding.QueryString(nullptr, "_KTZADC_CommunityName", 0, text, sizeof text), 0) << query;
+    EXPECT_STREQ(text, "aaa") << query;
+  }
+  EXPECT_EQ(platform::hosted::Reservations(), before + 1);
+  ASSERT_EQ(room.destinations.size(), 3u);
+  EXPECT_NE(room.destinations[0], nullptr);
+  EXPECT_EQ(room.destinations[1], room.destinations[0]);
+  EXPECT_EQ(room.destinations[2], room.destinations[0]);
+  EXPECT_EQ(platform::hosted::Misuse(), std::vector<std::string>{});
 }
 
 TEST(LatchRace, ThreadsRacingOnAFreshBindingLatchExactlyOnePathWhole) {

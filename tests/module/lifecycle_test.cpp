@@ -65,10 +65,9 @@ TEST_F(LifecycleTest, AttachSetsUpInOrder) {
                                    kOpenKey,
                                    "RegQueryValueExW(DebugLevel, 4)",
                                    "RegCloseKey",
-                                   // The option library's scratch room, after the attach's own steps.
-                                   "VirtualAlloc(0x0, 0x12000, 0x2000, 0x1)",
-                                   "VirtualAlloc(base+0x1000, 0x10000, 0x1000, 0x4)",
-                               }));
+                               }))
+      << "the attach's own steps and nothing else";
+  EXPECT_EQ(ProcessOptionLibraryScratch().Room(), nullptr) << "the option library's room waits for a query";
   EXPECT_EQ(moduleState.moduleHandle, platform::hosted::kThisModule);
   EXPECT_TRUE(platform::hosted::HeapExists(moduleState.heap));
   EXPECT_TRUE(platform::hosted::LockInitialised(&moduleState.lock));
@@ -135,9 +134,8 @@ TEST_F(LifecycleTest, DetachDestroysTheHeapUnderTheLockThenDeletesIt) {
   ASSERT_EQ(Load(), 1);
   const platform::HeapHandle heap = moduleState.heap;
   EXPECT_EQ(Unload(), 1);
-  EXPECT_EQ(platform::hosted::Journal(), (Journal{"VirtualFree(base, 0x0, 0x8000)", "EnterCriticalSection",
-                                        "HeapDestroy (lock held)", "LeaveCriticalSection", "DeleteCriticalSection"}));
-  EXPECT_EQ(ProcessOptionLibraryScratch().Room(), nullptr);
+  EXPECT_EQ(platform::hosted::Journal(), (Journal{"EnterCriticalSection", "HeapDestroy (lock held)",
+                                        "LeaveCriticalSection", "DeleteCriticalSection"}));
   EXPECT_FALSE(platform::hosted::HeapExists(heap));
   EXPECT_EQ(moduleState.heap, nullptr);
   EXPECT_FALSE(platform::hosted::LockInitialised(&moduleState.lock));
@@ -147,49 +145,17 @@ TEST_F(LifecycleTest, DetachDestroysTheHeapUnderTheLockThenDeletesIt) {
   EXPECT_EQ(platform::hosted::Journal(), Journal{});
 }
 
-TEST_F(LifecycleTest, ScratchRoomLivesFromAttachToDetachAndItsFailureRefusesNothing) {
+TEST_F(LifecycleTest, DetachReleasesTheRoomAQueryMade) {
   const std::size_t before = platform::hosted::Reservations();
   ASSERT_EQ(Load(), 1);
-  const std::uint8_t* room = ProcessOptionLibraryScratch().Room();
-  ASSERT_NE(room, nullptr);
-  EXPECT_EQ(platform::hosted::Reservations(), before + 1);
-  EXPECT_EQ(platform::hosted::AccessAt(room - 1), platform::hosted::PageAccess::kNoAccess);
-  EXPECT_EQ(platform::hosted::AccessAt(room), platform::hosted::PageAccess::kReadWrite);
-  EXPECT_EQ(platform::hosted::AccessAt(room + OptionLibraryScratch::kAnswerRoom - 1), platform::hosted::PageAccess::kReadWrite);
-  EXPECT_EQ(platform::hosted::AccessAt(room + OptionLibraryScratch::kAnswerRoom), platform::hosted::PageAccess::kNoAccess);
+  ASSERT_TRUE(ProcessOptionLibraryScratch().Reserve());  // as the load's first option query does
+  ASSERT_EQ(platform::hosted::Reservations(), before + 1);
   EXPECT_EQ(Unload(), 1);
+  EXPECT_EQ(platform::hosted::Journal(), (Journal{"VirtualFree(base, 0x0, 0x8000)", "EnterCriticalSection",
+                                        "HeapDestroy (lock held)", "LeaveCriticalSection", "DeleteCriticalSection"}));
+  EXPECT_EQ(ProcessOptionLibraryScratch().Room(), nullptr);
   EXPECT_EQ(platform::hosted::Reservations(), before);
-
-  struct Case {
-    const char* name;
-    bool platform::hosted::VirtualMemorySwitches::*failure;
-    Journal last;  // the load's last calls
-  };
-  const Case cases[] = {
-      {"reservation refused", &platform::hosted::VirtualMemorySwitches::failReserve,
-       {"RegCloseKey", "VirtualAlloc(0x0, 0x12000, 0x2000, 0x1)"}},
-      {"commit refused", &platform::hosted::VirtualMemorySwitches::failCommit,
-       {"VirtualAlloc(0x0, 0x12000, 0x2000, 0x1)", "VirtualAlloc(base+0x1000, 0x10000, 0x1000, 0x4)",
-        "VirtualFree(base, 0x0, 0x8000)"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetDwordSetting(L"DebugLevel", 5);
-    platform::hosted::MemorySwitches().*c.failure = true;
-    EXPECT_EQ(Load(), 1) << "the load stays";
-    platform::hosted::MemorySwitches() = platform::hosted::VirtualMemorySwitches{};
-    const Journal& calls = platform::hosted::Journal();
-    ASSERT_GE(calls.size(), c.last.size());
-    EXPECT_EQ(Journal(calls.end() - static_cast<std::ptrdiff_t>(c.last.size()), calls.end()), c.last);
-    EXPECT_EQ(ProcessOptionLibraryScratch().Room(), nullptr);
-    EXPECT_EQ(platform::hosted::Reservations(), before) << "a half-made reservation is given back";
-    EXPECT_EQ(moduleState.logLevel, 5);
-    EXPECT_EQ(Unload(), 1);
-    EXPECT_EQ(platform::hosted::Journal(), (Journal{"EnterCriticalSection", "HeapDestroy (lock held)", "LeaveCriticalSection",
-                                          "DeleteCriticalSection"}))
-        << "nothing to release";
-    EXPECT_EQ(platform::hosted::Misuse(), Journal{});
-  }
+  EXPECT_EQ(platform::hosted::Misuse(), Journal{});
 }
 
 TEST_F(LifecycleTest, OtherNotificationsChangeNothing) {

@@ -80,8 +80,8 @@ class NoAllocation : public ::testing::Test {
     printer_.Set<std::uint32_t>("LM_MemorySizeInMByte", 768);
     printer_.Set<std::uint16_t>("LM_HardDisk", 0);
     printer_.reads.reserve(16);
-    ASSERT_TRUE(ReserveOptionLibraryScratch());  // as the attach does, before any request
   }
+  // The first query made the room, as after a load; the detach gives it back.
   void TearDown() override { ReleaseOptionLibraryScratch(); }
 
   // Heap calls made while the module answered one request.

@@ -493,8 +493,6 @@ void CheckPicture(FuzzedDataProvider& in, std::uint32_t model) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // As the attach leaves it.
-  CHECK(dezariz::ReserveOptionLibraryScratch());
   std::atexit([] {
     std::fprintf(stderr, "export fuzzer: %llu export calls, %llu option library calls, %llu of them over-long\n",
                  static_cast<unsigned long long>(exportCalls), static_cast<unsigned long long>(libraryCalls),
