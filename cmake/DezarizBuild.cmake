@@ -29,11 +29,12 @@ endif()
 # Moves a DLL's debug information to TARGET.dll.debug after every link and
 # leaves a GNU debug link to it, so that the loader maps no debug sections.
 # objcopy stamps a PE it rewrites with the current time unless
-# SOURCE_DATE_EPOCH says otherwise; 0 keeps the linker's
-# --no-insert-timestamp, so the output stays the same from build to build.
+# SOURCE_DATE_EPOCH says otherwise; 0 keeps the timestamp 0 that the link is
+# told to leave, so the output stays the same from build to build.
 # Call it in the folder that defines the target: a post-build step can only be
 # attached there.
 function(dezariz_split_debug target)
+  target_link_options(${target} PRIVATE -Wl,--no-insert-timestamp)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${DEZARIZ_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug
     COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0

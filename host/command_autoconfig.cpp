@@ -31,13 +31,11 @@ int AutoConfig(const CommandContext& context) {
   if (!libraryGiven || libraryText.empty()) return BadInput("autoconfig: --library PATH is required");
   std::uint32_t model = OUPM_MODEL_VELTRA_7720DN;
   if (modelGiven && !ParseModelId(modelText, &model, &error)) return BadInput("autoconfig: " + error);
-  bool representable = true, all = true;
+  bool representable = true;
   const std::string library = ToModule(libraryText, &representable);
-  all &= representable;
   const std::string printerName = ToModule(printerText, &representable);
-  all &= representable;
   const std::string description = ToModule(descriptionText, &representable);
-  if (!(all && representable))
+  if (!representable)
     return BadInput("autoconfig: an argument has characters the ANSI code page cannot hold");
   if (descriptionGiven && GetFileAttributesW(descriptionText.c_str()) == INVALID_FILE_ATTRIBUTES)
     return FailedWith("autoconfig: printer description " + Utf8(descriptionText) + " not found", GetLastError());

@@ -35,13 +35,11 @@ int Session(const CommandContext& context) {
                       0, nullptr, &error))
     return BadInput(error);
   if (!libraryGiven) return BadInput("session: --library PATH is required");
-  bool representable = true, all = true;
+  bool representable = true;
   const std::string library = ToModule(libraryText, &representable);
-  all &= representable;
   const std::string description = ToModule(descriptionText, &representable);
-  all &= representable;
   const std::string productName = ToModule(productText, &representable);
-  if (!(all && representable)) return BadInput("session: an argument has characters the ANSI code page cannot hold");
+  if (!representable) return BadInput("session: an argument has characters the ANSI code page cannot hold");
   if (descriptionGiven && GetFileAttributesW(descriptionText.c_str()) == INVALID_FILE_ATTRIBUTES)
     return FailedWith("session: printer description " + Utf8(descriptionText) + " not found", GetLastError());
   const LoadedModule& m = context.module;

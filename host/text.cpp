@@ -14,7 +14,7 @@ std::string Narrow(const std::wstring& text, UINT codePage, bool* ok) {
   std::string out(n > 0 ? n : 0, '\0');
   if (n > 0)
     WideCharToMultiByte(codePage, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, report);
-  if (ok != nullptr) *ok = !defaulted;
+  if (ok != nullptr && defaulted) *ok = false;
   return out;
 }
 

@@ -9,7 +9,8 @@
 namespace host {
 
 // Command-line text (UTF-16) for the module: the ANSI code page. ok is set
-// false when a character has no ANSI form (the module could never see it).
+// false when a character has no ANSI form (the module could never see it) and
+// left alone otherwise, so that one flag can answer for several texts.
 std::string ToModule(const std::wstring& text, bool* ok = nullptr);
 // A module or option-library text (ANSI code page) for printing; null stays empty.
 std::string FromModule(const char* text);
