@@ -20,8 +20,8 @@ void QueryOptionLibraryInfo(const OptionSource* source, void* record) {
 void RunAutoConfiguration(const OptionSource* source, const void* request, void* result) {
   const AutoConfigRequestView in(request);
   const AutoConfigResultView out(result);
-  const bool accepted = source != nullptr && in.Size() == sizeof(AutoConfigRequest) &&
-                        LatchOptionLibraryPath(in.LibraryPath());
+  const bool accepted =
+      source != nullptr && in.Size() == sizeof(AutoConfigRequest) && LatchOptionLibraryPath(in.LibraryPath());
   if (!accepted) {
     out.ClearPairs();  // a refusal reports no pairs
     return;

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "src/common/option_source.h"
-#include "src/common/request_types.h"
+#include "common/option_source.h"
+#include "common/request_types.h"
 
 namespace dezariz {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/request_types.h"
 #include "dezariz/oupm.h"
-#include "src/common/request_types.h"
 
 namespace dezariz {
 
@@ -22,9 +22,7 @@ inline constexpr std::size_t kCommunityNameSize = OUPM_COMMUNITY_NAME_SIZE;
 class OptionLibraryInfoView {
  public:
   explicit OptionLibraryInfoView(void* record) : record_(record) {}
-  std::uint32_t Size() const {
-    return LoadField<std::uint32_t>(record_, offsetof(OptionLibraryInfo, size));
-  }
+  std::uint32_t Size() const { return LoadField<std::uint32_t>(record_, offsetof(OptionLibraryInfo, size)); }
   void SetTexts(const char* libraryFileName, const char* objectId, const char* extraText) const {
     StoreField(record_, offsetof(OptionLibraryInfo, libraryFileName), libraryFileName);
     StoreField(record_, offsetof(OptionLibraryInfo, objectId), objectId);
@@ -39,12 +37,8 @@ class OptionLibraryInfoView {
 class AutoConfigRequestView {
  public:
   explicit AutoConfigRequestView(const void* record) : record_(record) {}
-  std::uint32_t Size() const {
-    return LoadField<std::uint32_t>(record_, offsetof(AutoConfigRequest, size));
-  }
-  const char* LibraryPath() const {
-    return LoadField<const char*>(record_, offsetof(AutoConfigRequest, libraryPath));
-  }
+  std::uint32_t Size() const { return LoadField<std::uint32_t>(record_, offsetof(AutoConfigRequest, size)); }
+  const char* LibraryPath() const { return LoadField<const char*>(record_, offsetof(AutoConfigRequest, libraryPath)); }
   void* HostContext() const { return LoadField<void*>(record_, offsetof(AutoConfigRequest, hostContext)); }
 
  private:
@@ -58,9 +52,7 @@ class AutoConfigResultView {
   explicit AutoConfigResultView(void* record) : record_(static_cast<unsigned char*>(record)) {}
 
   void ClearPairs() const { StoreField<std::int32_t>(record_, offsetof(AutoConfigResult, pairCount), 0); }
-  std::int32_t PairCount() const {
-    return LoadField<std::int32_t>(record_, offsetof(AutoConfigResult, pairCount));
-  }
+  std::int32_t PairCount() const { return LoadField<std::int32_t>(record_, offsetof(AutoConfigResult, pairCount)); }
   // Stores the pair at pairs[pairCount]. The host's array holds four and a
   // collection appends at most four.
   void AppendPair(const char* keyword, const char* option) const {
@@ -70,12 +62,8 @@ class AutoConfigResultView {
     std::memcpy(pairs + static_cast<std::size_t>(count) * sizeof pair, &pair, sizeof pair);
     StoreField<std::int32_t>(record_, offsetof(AutoConfigResult, pairCount), count + 1);
   }
-  char* NetworkAddress() const {
-    return reinterpret_cast<char*>(record_ + offsetof(AutoConfigResult, networkAddress));
-  }
-  char* CommunityName() const {
-    return reinterpret_cast<char*>(record_ + offsetof(AutoConfigResult, communityName));
-  }
+  char* NetworkAddress() const { return reinterpret_cast<char*>(record_ + offsetof(AutoConfigResult, networkAddress)); }
+  char* CommunityName() const { return reinterpret_cast<char*>(record_ + offsetof(AutoConfigResult, communityName)); }
   void SetSnmpVersion(std::int32_t version) const {
     StoreField(record_, offsetof(AutoConfigResult, snmpVersion), version);
   }

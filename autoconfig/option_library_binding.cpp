@@ -74,12 +74,12 @@ bool OptionLibraryBinding::ResolveLoaderEntries() {
   LoaderEntryCache found;
   found.kernel = platform::GetModuleHandleA("KERNEL32");
   if (found.kernel == nullptr) return false;
-  found.loadLibraryEx = reinterpret_cast<platform::LoadLibraryExAEntry>(
-      platform::GetProcAddress(found.kernel, "LoadLibraryExA"));
+  found.loadLibraryEx =
+      reinterpret_cast<platform::LoadLibraryExAEntry>(platform::GetProcAddress(found.kernel, "LoadLibraryExA"));
   found.freeLibrary =
       reinterpret_cast<platform::FreeLibraryEntry>(platform::GetProcAddress(found.kernel, "FreeLibrary"));
-  found.getProcAddress = reinterpret_cast<platform::GetProcAddressEntry>(
-      platform::GetProcAddress(found.kernel, "GetProcAddress"));
+  found.getProcAddress =
+      reinterpret_cast<platform::GetProcAddressEntry>(platform::GetProcAddress(found.kernel, "GetProcAddress"));
   if (found.loadLibraryEx == nullptr || found.freeLibrary == nullptr || found.getProcAddress == nullptr)
     return false;  // nothing kept: the next query tries again
   entries_.loadLibraryEx = found.loadLibraryEx;

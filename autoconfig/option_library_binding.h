@@ -24,8 +24,8 @@ inline constexpr std::uint32_t kLoadWithAlteredSearchPath = 8;
 
 // All three exports take the same arguments; the destination's type depends
 // on the export (16-bit boolean, 32-bit signed integer, text).
-using OptionLibraryExport = std::int32_t (*)(void* hostContext, const char* valueName,
-                                             std::uint32_t index, void* destination);
+using OptionLibraryExport = std::int32_t (*)(void* hostContext, const char* valueName, std::uint32_t index,
+                                             void* destination);
 
 // Either the kernel handle and all three entries are set, or none of them is:
 // the handle alone says whether the cache is resolved.
@@ -50,10 +50,8 @@ class OptionLibraryBinding {
 
   // On success the destination receives the answer's bytes (2 or 4); on
   // failure it is left as it was. An answer that writes nothing leaves it too.
-  std::int32_t QueryBoolean(void* hostContext, const char* valueName, std::uint16_t index,
-                            std::uint16_t* destination);
-  std::int32_t QueryInteger(void* hostContext, const char* valueName, std::uint16_t index,
-                            std::int32_t* destination);
+  std::int32_t QueryBoolean(void* hostContext, const char* valueName, std::uint16_t index, std::uint16_t* destination);
+  std::int32_t QueryInteger(void* hostContext, const char* valueName, std::uint16_t index, std::int32_t* destination);
   // The library is not told any size. On success `field` receives at most
   // fieldSize - 1 characters of the answer and the terminator, and no byte
   // after them; an answer that writes nothing gives the empty text. On failure

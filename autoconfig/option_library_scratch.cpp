@@ -11,8 +11,8 @@ bool OptionLibraryScratch::Reserve() {
   if (room_ != nullptr) return true;
   // Reserved without access, then only the room committed: the pages before
   // and behind it stay reserved and uncommitted, so any touch faults.
-  void* reservation = platform::VirtualAlloc(/*address=*/nullptr, kReservation, platform::kMemReserve,
-                                             platform::kPageNoAccess);
+  void* reservation =
+      platform::VirtualAlloc(/*address=*/nullptr, kReservation, platform::kMemReserve, platform::kPageNoAccess);
   if (reservation == nullptr) return false;
   void* room = platform::VirtualAlloc(static_cast<std::uint8_t*>(reservation) + platform::kPageSize, kAnswerRoom,
                                       platform::kMemCommit, platform::kPageReadWrite);

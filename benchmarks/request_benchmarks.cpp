@@ -72,8 +72,12 @@ void BM_RuleTable_Direct(benchmark::State& s) {
   }
 }
 
-const char kPictureSettings[] = "KTPaperTrayConfiguration\0" "1TrayModule\0";
-void BM_Picture_Export(benchmark::State& s) { Through(s, OUPM_REQ_PICTURE_ID, reinterpret_cast<std::intptr_t>(kPictureSettings)); }
+const char kPictureSettings[] =
+    "KTPaperTrayConfiguration\0"
+    "1TrayModule\0";
+void BM_Picture_Export(benchmark::State& s) {
+  Through(s, OUPM_REQ_PICTURE_ID, reinterpret_cast<std::intptr_t>(kPictureSettings));
+}
 void BM_Picture_Direct(benchmark::State& s) {
   std::uint32_t out;
   for (auto _ : s) benchmark::DoNotOptimize(SelectPicture(kPictureSettings, OutValue<std::uint32_t>(&out)));
@@ -96,7 +100,8 @@ void BM_Picture_BySettingsSize(benchmark::State& s) {
   const std::vector<char> settings = SettingsOfSize(static_cast<std::size_t>(s.range(0)));
   std::uint32_t out = 0;
   for (auto _ : s)
-    benchmark::DoNotOptimize(OupmFunction(OUPM_REQ_PICTURE_ID, kModel, reinterpret_cast<std::intptr_t>(settings.data()), &out));
+    benchmark::DoNotOptimize(
+        OupmFunction(OUPM_REQ_PICTURE_ID, kModel, reinterpret_cast<std::intptr_t>(settings.data()), &out));
   s.SetBytesProcessed(static_cast<std::int64_t>(s.iterations()) * static_cast<std::int64_t>(settings.size()));
   s.counters["settings_bytes"] = static_cast<double>(settings.size());
   s.counters["picture"] = out;

@@ -24,8 +24,8 @@ bool RegisterCommand(const HostCommand* command) {
 const std::vector<const HostCommand*>& Commands() { return MutableCommands(); }
 
 void PrintCommandHelp(const HostCommand& c) {
-  std::printf("usage: dezariz-host [--module PATH] [--json] %s%s%s\n\n%s.\n", c.name, c.usage[0] ? " " : "",
-              c.usage, c.summary);
+  std::printf("usage: dezariz-host [--module PATH] [--json] %s%s%s\n\n%s.\n", c.name, c.usage[0] ? " " : "", c.usage,
+              c.summary);
   if (c.details[0] != '\0') std::printf("\n%s", c.details);
   std::printf("\nexample:\n  tools/host %s\n", c.example);
 }
@@ -46,9 +46,8 @@ std::string WindowsError(DWORD code) {
 
 int FailedWith(const std::string& what, DWORD code) { return Failed(what + ": " + WindowsError(code)); }
 
-bool ParseArguments(const char* command, const std::vector<std::wstring>& args,
-                    const std::vector<ValueOption>& options, std::size_t maxPositional,
-                    std::vector<std::wstring>* positional, std::string* error) {
+bool ParseArguments(const char* command, const std::vector<std::wstring>& args, const std::vector<ValueOption>& options,
+                    std::size_t maxPositional, std::vector<std::wstring>* positional, std::string* error) {
   const std::string where = std::string(command) + ": ";
   std::vector<bool> seen(options.size());
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -79,8 +78,7 @@ bool ParseNumber(const std::wstring& text, long long least, long long greatest, 
   // Decimal, or hex after 0x; a leading zero does not make it octal.
   const bool hex = text.size() > 2 && text[0] == L'0' && (text[1] == L'x' || text[1] == L'X');
   const unsigned long long n = std::wcstoull(text.c_str(), &end, hex ? 16 : 10);
-  if (errno != 0 || *end != L'\0' || n > static_cast<unsigned long long>(greatest) ||
-      static_cast<long long>(n) < least)
+  if (errno != 0 || *end != L'\0' || n > static_cast<unsigned long long>(greatest) || static_cast<long long>(n) < least)
     return false;
   *value = static_cast<long long>(n);
   return true;

@@ -55,9 +55,8 @@ struct ValueOption {
   std::wstring* value;
   bool* given = nullptr;
 };
-bool ParseArguments(const char* command, const std::vector<std::wstring>& args,
-                    const std::vector<ValueOption>& options, std::size_t maxPositional,
-                    std::vector<std::wstring>* positional, std::string* error);
+bool ParseArguments(const char* command, const std::vector<std::wstring>& args, const std::vector<ValueOption>& options,
+                    std::size_t maxPositional, std::vector<std::wstring>* positional, std::string* error);
 
 // A model identifier: the module reads its low 16 bits only, so a larger
 // number would be answered as another model and is refused.
@@ -67,5 +66,4 @@ bool ParseNumber(const std::wstring& text, long long least, long long greatest, 
 
 }  // namespace host
 
-#define DEZARIZ_HOST_COMMAND(command) \
-  static const bool command##_registered = ::host::RegisterCommand(&command)
+#define DEZARIZ_HOST_COMMAND(command) static const bool command##_registered = ::host::RegisterCommand(&command)

@@ -35,8 +35,7 @@ int AutoConfig(const CommandContext& context) {
   const std::string library = ToModule(libraryText, &representable);
   const std::string printerName = ToModule(printerText, &representable);
   const std::string description = ToModule(descriptionText, &representable);
-  if (!representable)
-    return BadInput("autoconfig: an argument has characters the ANSI code page cannot hold");
+  if (!representable) return BadInput("autoconfig: an argument has characters the ANSI code page cannot hold");
   if (descriptionGiven && GetFileAttributesW(descriptionText.c_str()) == INVALID_FILE_ATTRIBUTES)
     return FailedWith("autoconfig: printer description " + Utf8(descriptionText) + " not found", GetLastError());
 
@@ -92,7 +91,8 @@ int AutoConfig(const CommandContext& context) {
 }
 
 constexpr HostCommand kAutoConfigCommand = {
-    "autoconfig", "--library PATH [--printer NAME] [--model ID] [--description FILE]",
+    "autoconfig",
+    "--library PATH [--printer NAME] [--model ID] [--description FILE]",
     "installed options through request 1003, from the option library or a printer's data",
     "  --library PATH      the option query library (required); the host hands its full path over\n"
     "  --printer NAME      read the options from this spooler printer's data instead\n"

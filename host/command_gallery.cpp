@@ -187,8 +187,8 @@ bool DisplayPaints() {
   wc.hbrBackground = brush;
   wc.lpszClassName = L"DezarizDisplayProbe";
   RegisterClassW(&wc);
-  HWND probe = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, 32, 32,
-                               nullptr, nullptr, wc.hInstance, nullptr);
+  HWND probe = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, 32, 32, nullptr,
+                               nullptr, wc.hInstance, nullptr);
   bool paints = false;
   if (probe != nullptr) {
     UpdateWindow(probe);
@@ -267,16 +267,21 @@ int Gallery(const CommandContext& context) {
     const std::wstring file = folder + std::to_wstring(id) + L".png";
     const bool captured = Capture(dialog, &image, &shot.blank);
     DestroyWindow(dialog);
-    if (!captured)
-      return Failed("gallery: dialog " + std::to_string(id) + " cannot be read back from the display");
+    if (!captured) return Failed("gallery: dialog " + std::to_string(id) + " cannot be read back from the display");
     if (shot.blank) return Failed("gallery: dialog " + std::to_string(id) + " came out blank: nothing was painted");
     if (!WritePng(file, image)) return FailedWith("gallery: cannot write " + Utf8(file), GetLastError());
-    if (!context.json)
-      std::printf("%u  %-45s %dx%d px\n", id, Utf8(shot.caption).c_str(), image.width, image.height);
-    dialogs.push_back({{"id", id}, {"caption", Utf8(shot.caption)}, {"template", shot.extended ? "DIALOGEX" : "DIALOG"},
-                       {"width_units", shot.cx}, {"height_units", shot.cy}, {"controls", shot.controls},
-                       {"hidden", shot.hidden}, {"disabled", shot.disabled}, {"file", Utf8(file)},
-                       {"width_px", image.width}, {"height_px", image.height}});
+    if (!context.json) std::printf("%u  %-45s %dx%d px\n", id, Utf8(shot.caption).c_str(), image.width, image.height);
+    dialogs.push_back({{"id", id},
+                       {"caption", Utf8(shot.caption)},
+                       {"template", shot.extended ? "DIALOGEX" : "DIALOG"},
+                       {"width_units", shot.cx},
+                       {"height_units", shot.cy},
+                       {"controls", shot.controls},
+                       {"hidden", shot.hidden},
+                       {"disabled", shot.disabled},
+                       {"file", Utf8(file)},
+                       {"width_px", image.width},
+                       {"height_px", image.height}});
     shots.push_back(shot);
   }
 
@@ -293,8 +298,8 @@ int Gallery(const CommandContext& context) {
   for (const Shot& s : shots) {
     html += "<figure id=\"d" + std::to_string(s.id) + "\"><img src=\"" + std::to_string(s.id) + ".png\" alt=\"dialog " +
             std::to_string(s.id) + "\">\n<figcaption><b>" + std::to_string(s.id) + "</b> “" + Html(Utf8(s.caption)) +
-            "” — " + (s.extended ? "DIALOGEX" : "DIALOG") + ", " + std::to_string(s.cx) + " × " +
-            std::to_string(s.cy) + " units, " + std::to_string(s.controls) + " controls";
+            "” — " + (s.extended ? "DIALOGEX" : "DIALOG") + ", " + std::to_string(s.cx) + " × " + std::to_string(s.cy) +
+            " units, " + std::to_string(s.controls) + " controls";
     if (!s.hidden.empty()) html += "; hidden: " + IdList(s.hidden);
     if (!s.disabled.empty()) html += "; disabled: " + IdList(s.disabled);
     html += "</figcaption></figure>\n";
@@ -306,14 +311,18 @@ int Gallery(const CommandContext& context) {
     html += MenuHtml(module, name, &menu);
     menuList.push_back(menu);
   }
-  html += "</ul>\n<h2>Bitmaps, icons and cursor</h2>\n<p><a href=\"images/index.html\">Every bitmap, icon and "
-          "the cursor</a>, as stored and as a dialog shows them.</p>\n</body></html>\n";
+  html +=
+      "</ul>\n<h2>Bitmaps, icons and cursor</h2>\n<p><a href=\"images/index.html\">Every bitmap, icon and "
+      "the cursor</a>, as stored and as a dialog shows them.</p>\n</body></html>\n";
   Json images;
   if (!WriteImageGallery(module, folder + L"images", &images, &error)) return Failed("gallery: " + error);
   const std::wstring index = folder + L"index.html";
   if (!WriteWholeFile(index, html)) return FailedWith("gallery: cannot write " + Utf8(index), GetLastError());
   if (context.json)
-    PrintJson({{"folder", Utf8(positional[0])}, {"index", Utf8(index)}, {"dialogs", dialogs}, {"menus", menuList},
+    PrintJson({{"folder", Utf8(positional[0])},
+               {"index", Utf8(index)},
+               {"dialogs", dialogs},
+               {"menus", menuList},
                {"images", images}});
   else
     std::printf("%zu dialogs, %zu menus: %s\n", shots.size(), menus.size(), Utf8(index).c_str());
@@ -321,11 +330,14 @@ int Gallery(const CommandContext& context) {
 }
 
 constexpr HostCommand kGalleryCommand = {
-    "gallery", "DIR", "every dialog as DIR\\<id>.png, the pictures in DIR\\images, with index pages (needs a display)",
+    "gallery",
+    "DIR",
+    "every dialog as DIR\\<id>.png, the pictures in DIR\\images, with index pages (needs a display)",
     "  DIR  the folder to write into (a Windows path); its parent must exist\n"
     "  Needs a display that paints: under Wine's null driver it refuses before writing anything.\n"
     "  tools/gallery [DIR] runs it on a virtual display.\n",
-    "gallery 'Z:\\tmp\\gallery'   (on a display; tools/gallery does this)", Gallery};
+    "gallery 'Z:\\tmp\\gallery'   (on a display; tools/gallery does this)",
+    Gallery};
 DEZARIZ_HOST_COMMAND(kGalleryCommand);
 
 }  // namespace

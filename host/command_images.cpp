@@ -139,9 +139,12 @@ bool DrawOnFace(HICON icon, int width, int height, RgbImage* image) {
 
 std::string LanguageName(WORD language) {
   switch (language) {
-    case MAKELANGID(LANG_ITALIAN, SUBLANG_ITALIAN): return "1040 (Italian)";
-    case MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US): return "1033 (English, US)";
-    default: return std::to_string(language);
+    case MAKELANGID(LANG_ITALIAN, SUBLANG_ITALIAN):
+      return "1040 (Italian)";
+    case MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US):
+      return "1033 (English, US)";
+    default:
+      return std::to_string(language);
   }
 }
 
@@ -194,19 +197,33 @@ bool WriteImageGallery(HMODULE module, const std::wstring& folder, Json* listing
     BITMAPINFOHEADER header{};
     if (stored.size >= sizeof header) std::memcpy(&header, stored.data, sizeof header);
     RgbImage image;
-    if (!LoadBitmapImage(module, id, &image)) return fail("cannot load bitmap " + name + ": " + WindowsError(GetLastError()));
-    Row row{"bitmap", name, LanguageName(language),
+    if (!LoadBitmapImage(module, id, &image))
+      return fail("cannot load bitmap " + name + ": " + WindowsError(GetLastError()));
+    Row row{"bitmap",
+            name,
+            LanguageName(language),
             std::to_string(header.biWidth) + " x " + std::to_string(std::abs(header.biHeight)),
-            std::to_string(header.biBitCount) + " bits", std::to_string(stored.size), CaptionOf(id),
-            "bitmap_" + name + ".png", "", header.biWidth, {}};
+            std::to_string(header.biBitCount) + " bits",
+            std::to_string(stored.size),
+            CaptionOf(id),
+            "bitmap_" + name + ".png",
+            "",
+            header.biWidth,
+            {}};
     if (!save(row.file, image)) return false;
     if (ReplaceMagenta(&image)) {
       row.dialogFile = "bitmap_" + name + "_dialog.png";
       if (!save(row.dialogFile, image)) return false;
     }
-    row.data = {{"kind", "bitmap"}, {"id", id}, {"language", language}, {"width", header.biWidth},
-                {"height", std::abs(header.biHeight)}, {"bits", header.biBitCount}, {"bytes", stored.size},
-                {"shows", TextOrNull(row.note)}, {"file", row.file},
+    row.data = {{"kind", "bitmap"},
+                {"id", id},
+                {"language", language},
+                {"width", header.biWidth},
+                {"height", std::abs(header.biHeight)},
+                {"bits", header.biBitCount},
+                {"bytes", stored.size},
+                {"shows", TextOrNull(row.note)},
+                {"file", row.file},
                 {"dialog_file", row.dialogFile.empty() ? Json(nullptr) : Json(row.dialogFile)}};
     rows.push_back(row);
   }
@@ -248,13 +265,21 @@ bool WriteImageGallery(HMODULE module, const std::wstring& folder, Json* listing
       } else {
         DestroyIcon(static_cast<HICON>(loaded));
       }
-      Row row{std::string(kind.name) + " group", name, LanguageName(language),
-              std::to_string(width) + " x " + std::to_string(height), std::to_string(bits) + " bits",
-              std::to_string(bytes), note, std::string(kind.name) + "_" + name + ".png", "", width, {}};
+      Row row{std::string(kind.name) + " group",
+              name,
+              LanguageName(language),
+              std::to_string(width) + " x " + std::to_string(height),
+              std::to_string(bits) + " bits",
+              std::to_string(bytes),
+              note,
+              std::string(kind.name) + "_" + name + ".png",
+              "",
+              width,
+              {}};
       if (!save(row.file, image)) return false;
-      row.data = {{"kind", row.kind}, {"id", group}, {"language", language}, {"width", width},
-                  {"height", height}, {"bits", bits}, {"bytes", bytes}, {"shows", note}, {"file", row.file},
-                  {"dialog_file", nullptr}};
+      row.data = {{"kind", row.kind}, {"id", group},           {"language", language}, {"width", width},
+                  {"height", height}, {"bits", bits},          {"bytes", bytes},       {"shows", note},
+                  {"file", row.file}, {"dialog_file", nullptr}};
       rows.push_back(row);
     }
   }
@@ -272,7 +297,8 @@ bool WriteImageGallery(HMODULE module, const std::wstring& folder, Json* listing
   for (const Row& r : rows) {
     const int zoom = r.width <= 64 ? 3 : r.width <= 240 ? 2 : 1;
     auto img = [&](const std::string& file) {
-      return file.empty() ? std::string() : "<img src=\"" + file + "\" width=\"" + std::to_string(r.width * zoom) + "\">";
+      return file.empty() ? std::string()
+                          : "<img src=\"" + file + "\" width=\"" + std::to_string(r.width * zoom) + "\">";
     };
     html += "<tr><td>" + r.kind + "</td><td>" + r.id + "</td><td>" + r.language + "</td><td>" + r.size + "</td><td>" +
             r.depth + "</td><td>" + r.bytes + "</td><td>" + Html(r.note) + "</td><td>" + img(r.file) + "</td><td>" +
@@ -283,8 +309,8 @@ bool WriteImageGallery(HMODULE module, const std::wstring& folder, Json* listing
   if (!WriteWholeFile(dir + L"index.html", html))
     return fail("cannot write " + Utf8(dir + L"index.html") + ": " + WindowsError(GetLastError()));
   if (listing != nullptr)
-    *listing = {{"folder", Utf8(folder)}, {"index", Utf8(dir + L"index.html")}, {"count", rows.size()},
-                {"pictures", pictures}};
+    *listing = {
+        {"folder", Utf8(folder)}, {"index", Utf8(dir + L"index.html")}, {"count", rows.size()}, {"pictures", pictures}};
   return true;
 }
 
@@ -297,16 +323,21 @@ int Images(const CommandContext& context) {
   if (folder.empty()) return BadInput("images needs one argument: the folder to write into");
   Json listing;
   if (!WriteImageGallery(context.module.handle(), folder[0], &listing, &error)) return Failed("images: " + error);
-  if (context.json) PrintJson(listing);
-  else std::printf("%zu pictures written to %s (index.html)\n", listing["count"].get<std::size_t>(),
-                   Utf8(folder[0]).c_str());
+  if (context.json)
+    PrintJson(listing);
+  else
+    std::printf("%zu pictures written to %s (index.html)\n", listing["count"].get<std::size_t>(),
+                Utf8(folder[0]).c_str());
   return kExitOk;
 }
 
 constexpr HostCommand kImagesCommand = {
-    "images", "DIR", "every bitmap, icon and the cursor as PNG files with an index.html in DIR",
+    "images",
+    "DIR",
+    "every bitmap, icon and the cursor as PNG files with an index.html in DIR",
     "  DIR  the folder to write into (a Windows path, such as Z:\\tmp\\pictures); its parent must exist\n",
-    "images 'Z:\\tmp\\pictures'", Images};
+    "images 'Z:\\tmp\\pictures'",
+    Images};
 DEZARIZ_HOST_COMMAND(kImagesCommand);
 
 }  // namespace

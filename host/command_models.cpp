@@ -130,9 +130,12 @@ int Models(const CommandContext& context) {
 }
 
 constexpr HostCommand kModelsCommand = {
-    "models", "", "the model queries for both models and an unknown identifier, as a table",
+    "models",
+    "",
+    "the model queries for both models and an unknown identifier, as a table",
     "  (no arguments) each row is one request, asked for 8741, 8742 and 1234; '-' marks no answer\n",
-    "models", Models};
+    "models",
+    Models};
 DEZARIZ_HOST_COMMAND(kModelsCommand);
 
 }  // namespace

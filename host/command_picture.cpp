@@ -21,8 +21,8 @@ int Picture(const CommandContext& context) {
   bool modelGiven = false;
   std::vector<std::wstring> words;
   std::string error;
-  if (!ParseArguments("picture", context.args, {{L"--png", &png}, {L"--model", &modelText, &modelGiven}}, 64,
-                      &words, &error))
+  if (!ParseArguments("picture", context.args, {{L"--png", &png}, {L"--model", &modelText, &modelGiven}}, 64, &words,
+                      &error))
     return BadInput(error);
   std::uint32_t model = OUPM_MODEL_VELTRA_7720DN;
   if (modelGiven && !ParseModelId(modelText, &model, &error)) return BadInput("picture: " + error);
@@ -60,12 +60,14 @@ int Picture(const CommandContext& context) {
 }
 
 constexpr HostCommand kPictureCommand = {
-    "picture", "KEYWORD=OPTION ... [--model ID] [--png FILE]",
+    "picture",
+    "KEYWORD=OPTION ... [--model ID] [--png FILE]",
     "the bitmap the module picks for these settings (1006, 1007), saved as PNG on request",
     "  KEYWORD=OPTION  one setting per argument, handed to request 1007 in this order\n"
     "  --model ID      the model identifier, 0 to 65535 (default 8742)\n"
     "  --png FILE      save the chosen bitmap as a PNG file (a Windows path, such as Z:\\tmp\\p.png)\n",
-    "picture KTPaperTrayConfiguration=1TrayModule --png 'Z:\\tmp\\printer.png'", Picture};
+    "picture KTPaperTrayConfiguration=1TrayModule --png 'Z:\\tmp\\printer.png'",
+    Picture};
 DEZARIZ_HOST_COMMAND(kPictureCommand);
 
 }  // namespace

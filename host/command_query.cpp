@@ -165,8 +165,7 @@ bool RuleTable(const QueryCall& q, Decoded* d, std::string*) {
 bool FeatureList(const QueryCall& q, Decoded* d, std::string* error) {
   long long capacity = OUPM_MULTISZ_CAPACITY;
   if (q.hasIn && !ParseNumber(q.inText, 0, kOutSize, &capacity))
-    return *error = "query 1006: --in must be the buffer capacity in bytes, 0 to " + std::to_string(kOutSize),
-           false;
+    return *error = "query 1006: --in must be the buffer capacity in bytes, 0 to " + std::to_string(kOutSize), false;
   const std::uint32_t cap = static_cast<std::uint32_t>(capacity);
   OutBuffer out;
   d->returned = q.module.Call(q.request, q.model, &cap, out.bytes);
@@ -218,8 +217,8 @@ int Query(const CommandContext& context) {
   bool modelGiven = false, inGiven = false;
   std::vector<std::wstring> positional;
   std::string error;
-  if (!ParseArguments("query", context.args, {{L"--model", &modelText, &modelGiven}, {L"--in", &inText, &inGiven}},
-                      1, &positional, &error))
+  if (!ParseArguments("query", context.args, {{L"--model", &modelText, &modelGiven}, {L"--in", &inText, &inGiven}}, 1,
+                      &positional, &error))
     return BadInput(error);
   if (positional.empty()) return BadInput("query needs a request code (see query --help)");
   long long code = 0;
@@ -235,8 +234,7 @@ int Query(const CommandContext& context) {
   }
   QueryCall q{context.module, static_cast<std::int32_t>(code), OUPM_MODEL_VELTRA_7720DN, inGiven, inText, {}};
   if (modelGiven && !ParseModelId(modelText, &q.model, &error)) return BadInput("query: " + error);
-  if (inGiven && decoder->in[0] == '\0')
-    return BadInput("query: request " + std::to_string(code) + " reads no --in");
+  if (inGiven && decoder->in[0] == '\0') return BadInput("query: request " + std::to_string(code) + " reads no --in");
   if (decoder->inRequired && !inGiven)
     return BadInput("query: request " + std::to_string(code) + " needs --in " + decoder->in);
   bool representable = true;
@@ -258,7 +256,9 @@ int Query(const CommandContext& context) {
 }
 
 constexpr HostCommand kQueryCommand = {
-    "query", "REQUEST [--model ID] [--in VALUE]", "any request, its answer decoded from the bytes it wrote",
+    "query",
+    "REQUEST [--model ID] [--in VALUE]",
+    "any request, its answer decoded from the bytes it wrote",
     "  REQUEST     the request code: 0 1 2 3 4 7 102 103 105 108 109 400 450 600 601 605\n"
     "              1001 1002 1003 1004 1005 1006 1007\n"
     "  --model ID  the model identifier, 0 to 65535 (default 8742)\n"
@@ -266,7 +266,8 @@ constexpr HostCommand kQueryCommand = {
     "              the option library's path (1003), a capacity in bytes (1006, default 3072),\n"
     "              KEYWORD=OPTION,... (1007); requests that read nothing take no --in\n"
     "  The out buffer is pre-filled with a guard byte, so 'bytes written' shows what the module wrote.\n",
-    "query 0 --in 1003 --model 8741", Query};
+    "query 0 --in 1003 --model 8741",
+    Query};
 DEZARIZ_HOST_COMMAND(kQueryCommand);
 
 }  // namespace

@@ -44,8 +44,10 @@ int Resources(const CommandContext& context) {
     for (const auto& [key, group] : groups) {
       Json ids = Json::array(), names = Json::array();
       for (const std::string& n : group.names) {
-        if (!n.empty() && n.find_first_not_of("0123456789") == std::string::npos) ids.push_back(std::stoul(n));
-        else names.push_back(n);
+        if (!n.empty() && n.find_first_not_of("0123456789") == std::string::npos)
+          ids.push_back(std::stoul(n));
+        else
+          names.push_back(n);
       }
       list.push_back({{"type", key.first},
                       {"type_id", group.typeId != 0 ? Json(group.typeId) : Json(nullptr)},
@@ -97,8 +99,8 @@ int Strings(const CommandContext& context) {
 
 struct VersionBlock {
   Json fixed = Json::object();
-  Json strings = Json::array();       // {block, name, value}
-  Json translations = Json::array();  // [language, code page]
+  Json strings = Json::array();                            // {block, name, value}
+  Json translations = Json::array();                       // [language, code page]
   std::vector<std::pair<std::string, std::string>> lines;  // the text output
 };
 
@@ -192,12 +194,12 @@ int Version(const CommandContext& context) {
 }
 
 constexpr HostCommand kResourcesCommand = {
-    "resources", "", "the module's resources by type and language, with counts",
+    "resources",          "",          "the module's resources by type and language, with counts",
     "  (no arguments)\n", "resources", Resources};
-constexpr HostCommand kStringsCommand = {"strings", "", "every string of the string table", "  (no arguments)\n",
+constexpr HostCommand kStringsCommand = {"strings", "",     "every string of the string table", "  (no arguments)\n",
                                          "strings", Strings};
-constexpr HostCommand kVersionCommand = {"version", "", "the version block, fixed and string values",
-                                         "  (no arguments)\n", "version", Version};
+constexpr HostCommand kVersionCommand = {
+    "version", "", "the version block, fixed and string values", "  (no arguments)\n", "version", Version};
 DEZARIZ_HOST_COMMAND(kResourcesCommand);
 DEZARIZ_HOST_COMMAND(kStringsCommand);
 DEZARIZ_HOST_COMMAND(kVersionCommand);

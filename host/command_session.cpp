@@ -20,7 +20,7 @@ namespace {
 // is decided by the picture keyword, which the host sets from it.
 constexpr char kTrayOption[] = "QDPaperTrayConfiguration";
 
-constexpr std::int32_t kRequestsToAsk[] = {0,   1,   2,   3,   4,    7,    102,  103,  105,  108,  109,  400,
+constexpr std::int32_t kRequestsToAsk[] = {0,   1,   2,   3,   4,    7,    102,  103,  105,  108,  109, 400,
                                            450, 600, 601, 605, 1001, 1002, 1003, 1004, 1005, 1006, 1007};
 
 int Session(const CommandContext& context) {
@@ -67,9 +67,10 @@ int Session(const CommandContext& context) {
   out["supported"] = supportedList;
   out["not_announced"] = notAnnouncedList;
   if (text)
-    std::printf("3. Request 0 (is it supported) for each request the host knows:\n"
-                "   supported:%s\n   not announced:%s\n",
-                supported.c_str(), notAnnounced.c_str());
+    std::printf(
+        "3. Request 0 (is it supported) for each request the host knows:\n"
+        "   supported:%s\n   not announced:%s\n",
+        supported.c_str(), notAnnounced.c_str());
 
   void* hostContext = descriptionGiven ? const_cast<char*>(description.c_str()) : nullptr;
   const AutoConfigOutcome config = AutoConfigure(m, model, library, hostContext, nullptr);
@@ -80,12 +81,12 @@ int Session(const CommandContext& context) {
   out["auto_configuration"] = config.ResultJson();
   const Json& result = out["auto_configuration"];
   if (text) {
-    std::printf("4. Request 1002 names the option library \"%s\" (object identifier %s);\n"
-                "   request 1003 with %s%s%s found %d options:\n",
-                FromModule(config.info.libraryFileName).c_str(), FromModule(config.info.objectId).c_str(),
-                FromModule(config.libraryPath.c_str()).c_str(),
-                descriptionGiven ? " and the printer description " : "", Utf8(descriptionText).c_str(),
-                config.PairCount());
+    std::printf(
+        "4. Request 1002 names the option library \"%s\" (object identifier %s);\n"
+        "   request 1003 with %s%s%s found %d options:\n",
+        FromModule(config.info.libraryFileName).c_str(), FromModule(config.info.objectId).c_str(),
+        FromModule(config.libraryPath.c_str()).c_str(), descriptionGiven ? " and the printer description " : "",
+        Utf8(descriptionText).c_str(), config.PairCount());
     for (const Json& pair : result["pairs"])
       std::printf("     %-26s %s\n", pair["keyword"].get<std::string>().c_str(),
                   pair["option"].get<std::string>().c_str());
@@ -104,13 +105,14 @@ int Session(const CommandContext& context) {
   out["bitmap"] = choice.bitmap != 0 ? Json(choice.bitmap) : Json(nullptr);
   out["saved_as"] = nullptr;
   if (text)
-    std::printf("5. Request 1006: the picture is decided by %s.\n"
-                "   The host sets it from %s = %s; request 1007 answers bitmap %u (%s).\n",
-                FromModule(pictureKeyword.c_str()).c_str(), kTrayOption,
-                tray != nullptr ? FromModule(tray).c_str() : "(not reported)", choice.bitmap,
-                choice.bitmap == 11003   ? "printer with the tray module"
-                : choice.bitmap == 11002 ? "printer without the tray module"
-                                         : "no picture");
+    std::printf(
+        "5. Request 1006: the picture is decided by %s.\n"
+        "   The host sets it from %s = %s; request 1007 answers bitmap %u (%s).\n",
+        FromModule(pictureKeyword.c_str()).c_str(), kTrayOption,
+        tray != nullptr ? FromModule(tray).c_str() : "(not reported)", choice.bitmap,
+        choice.bitmap == 11003   ? "printer with the tray module"
+        : choice.bitmap == 11002 ? "printer without the tray module"
+                                 : "no picture");
   if (!png.empty() && choice.bitmap != 0) {
     RgbImage image;
     if (!LoadBitmapImage(m.handle(), static_cast<std::uint16_t>(choice.bitmap), &image))
@@ -125,7 +127,8 @@ int Session(const CommandContext& context) {
 }
 
 constexpr HostCommand kSessionCommand = {
-    "session", "--library PATH [--description FILE] [--product NAME] [--png FILE]",
+    "session",
+    "--library PATH [--description FILE] [--product NAME] [--png FILE]",
     "a whole host session, step by step: model, requests, auto-configuration, picture",
     "  --library PATH      the option query library for request 1003 (required)\n"
     "  --description FILE  the printer description the stand-in library answers from\n"

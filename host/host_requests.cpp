@@ -66,8 +66,8 @@ std::string DiagnoseOptionLibrary(const std::string& libraryPath, void* hostCont
     if (why.empty() && GetProcAddress(library, name) == nullptr)
       why = "option library " + shown + " has no export " + name;
   if (why.empty()) {
-    auto query = reinterpret_cast<IntegerQuery>(
-        reinterpret_cast<void*>(GetProcAddress(library, "KTZADC_GetValueInteger")));
+    auto query =
+        reinterpret_cast<IntegerQuery>(reinterpret_cast<void*>(GetProcAddress(library, "KTZADC_GetValueInteger")));
     std::int32_t value = 0;
     const std::int32_t code = query(hostContext, "MemorySizeInMByte", 0, &value);
     if (code != 0)
@@ -88,8 +88,7 @@ std::vector<std::string> PictureKeywords(const LoadedModule& module, std::uint32
   return keywords;
 }
 
-PictureChoice ChoosePicture(const LoadedModule& module, std::uint32_t model,
-                            const std::vector<std::string>& settings) {
+PictureChoice ChoosePicture(const LoadedModule& module, std::uint32_t model, const std::vector<std::string>& settings) {
   PictureChoice choice;
   choice.keywords = PictureKeywords(module, model, &choice.listCopied);
 

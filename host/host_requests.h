@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "client/loaded_module.h"
-#include "host/json.h"
 #include "dezariz/oupm.h"
+#include "host/json.h"
 
 namespace host {
 
@@ -41,7 +41,7 @@ std::string DiagnoseOptionLibrary(const std::string& libraryPath, void* hostCont
 struct PictureChoice {
   std::vector<std::string> keywords;  // request 1006's list, in the module's code page
   bool listCopied = false;
-  std::uint32_t bitmap = 0;           // request 1007's answer
+  std::uint32_t bitmap = 0;  // request 1007's answer
   std::intptr_t returned = 0;
 };
 
@@ -49,7 +49,6 @@ struct PictureChoice {
 std::vector<std::string> PictureKeywords(const LoadedModule& module, std::uint32_t model, bool* copied = nullptr);
 
 // settings: keyword, option, keyword, option ...; the module decides on them.
-PictureChoice ChoosePicture(const LoadedModule& module, std::uint32_t model,
-                            const std::vector<std::string>& settings);
+PictureChoice ChoosePicture(const LoadedModule& module, std::uint32_t model, const std::vector<std::string>& settings);
 
 }  // namespace host

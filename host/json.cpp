@@ -45,8 +45,7 @@ void PrintRecord(const Record& record, bool json) {
   // A text shows between quotes as it is (a Windows path keeps single
   // backslashes); lists and records show as inline JSON.
   for (const Record::Field& f : record.fields) {
-    const std::string shown =
-        f.value.is_string() ? "\"" + f.value.get<std::string>() + "\"" : InlineJson(f.value);
+    const std::string shown = f.value.is_string() ? "\"" + f.value.get<std::string>() + "\"" : InlineJson(f.value);
     std::printf("%-*s  %s\n", static_cast<int>(width), f.label.c_str(), shown.c_str());
   }
 }

@@ -21,7 +21,7 @@ using host::HostCommand;
 
 // The overview lists the commands in the order a newcomer would use them.
 std::vector<const HostCommand*> InOrder() {
-  static const char* const kOrder[] = {"models", "query",   "picture", "autoconfig", "session",
+  static const char* const kOrder[] = {"models",    "query",   "picture", "autoconfig", "session",
                                        "resources", "strings", "version", "images",     "gallery"};
   std::vector<const HostCommand*> commands = host::Commands();
   const auto rank = [](const HostCommand* c) {
@@ -35,19 +35,20 @@ std::vector<const HostCommand*> InOrder() {
 }
 
 void Overview() {
-  std::printf("usage: dezariz-host [--module PATH] [--json] COMMAND [ARGUMENTS]\n"
-              "       dezariz-host COMMAND --help      (or: help COMMAND) for a command's arguments\n\n"
-              "commands:\n");
+  std::printf(
+      "usage: dezariz-host [--module PATH] [--json] COMMAND [ARGUMENTS]\n"
+      "       dezariz-host COMMAND --help      (or: help COMMAND) for a command's arguments\n\n"
+      "commands:\n");
   std::size_t width = 0;
   for (const HostCommand* c : host::Commands()) width = std::max(width, std::strlen(c->name));
-  for (const HostCommand* c : InOrder())
-    std::printf("  %-*s  %s\n", static_cast<int>(width), c->name, c->summary);
-  std::printf("\noptions:\n"
-              "  --module PATH  the module to load (default: dezariz.dll beside this program)\n"
-              "  --json         print the answer as JSON data (schemas: host/json_schema.json)\n"
-              "  -h, --help     this overview\n\n"
-              "exit codes: 0 done, 1 failed at run time (module not loadable, file not writable, option\n"
-              "library missing or failing, no display), 2 bad input.\n");
+  for (const HostCommand* c : InOrder()) std::printf("  %-*s  %s\n", static_cast<int>(width), c->name, c->summary);
+  std::printf(
+      "\noptions:\n"
+      "  --module PATH  the module to load (default: dezariz.dll beside this program)\n"
+      "  --json         print the answer as JSON data (schemas: host/json_schema.json)\n"
+      "  -h, --help     this overview\n\n"
+      "exit codes: 0 done, 1 failed at run time (module not loadable, file not writable, option\n"
+      "library missing or failing, no display), 2 bad input.\n");
 }
 
 const HostCommand* Find(const std::wstring& name) {
@@ -69,8 +70,10 @@ int wmain(int argc, wchar_t** argv) {
   bool json = false;
   std::vector<std::wstring> args;
   for (int a = 1; a < argc; ++a) {  // --json may stand anywhere
-    if (std::wstring(argv[a]) == L"--json") json = true;
-    else args.push_back(argv[a]);
+    if (std::wstring(argv[a]) == L"--json")
+      json = true;
+    else
+      args.push_back(argv[a]);
   }
   std::size_t i = 0;
   for (; i < args.size() && args[i].size() > 1 && args[i][0] == L'-'; ++i) {

@@ -61,9 +61,9 @@ std::string NameText(LPCWSTR name) {
 
 std::string TypeText(LPCWSTR type) {
   static const std::map<std::uintptr_t, const char*> kNames = {
-      {1, "cursor"}, {2, "bitmap"}, {3, "icon"}, {4, "menu"}, {5, "dialog"}, {6, "string table"},
-      {9, "accelerators"}, {10, "raw data"}, {12, "cursor group"}, {14, "icon group"},
-      {16, "version"}, {24, "manifest"}};
+      {1, "cursor"},        {2, "bitmap"},       {3, "icon"},         {4, "menu"},
+      {5, "dialog"},        {6, "string table"}, {9, "accelerators"}, {10, "raw data"},
+      {12, "cursor group"}, {14, "icon group"},  {16, "version"},     {24, "manifest"}};
   if (!IS_INTRESOURCE(type)) return Utf8(type);
   auto it = kNames.find(reinterpret_cast<std::uintptr_t>(type));
   return it != kNames.end() ? it->second : "type " + NameText(type);
@@ -79,19 +79,28 @@ struct Walk {
 
 std::vector<ResourceEntry> ResourceInventory(HMODULE module) {
   Walk walk;
-  EnumResourceTypesW(module, [](HMODULE m, LPWSTR type, LONG_PTR p) -> BOOL {
-    reinterpret_cast<Walk*>(p)->type = type;
-    EnumResourceNamesW(m, type, [](HMODULE m, LPCWSTR type, LPWSTR name, LONG_PTR p) -> BOOL {
-      reinterpret_cast<Walk*>(p)->name = name;
-      EnumResourceLanguagesW(m, type, name, [](HMODULE, LPCWSTR type, LPCWSTR name, WORD lang, LONG_PTR p) -> BOOL {
-        const std::uintptr_t id = IS_INTRESOURCE(type) ? reinterpret_cast<std::uintptr_t>(type) : 0;
-        reinterpret_cast<Walk*>(p)->entries.push_back({TypeText(type), NameText(name), id, lang});
+  EnumResourceTypesW(
+      module,
+      [](HMODULE m, LPWSTR type, LONG_PTR p) -> BOOL {
+        reinterpret_cast<Walk*>(p)->type = type;
+        EnumResourceNamesW(
+            m, type,
+            [](HMODULE m, LPCWSTR type, LPWSTR name, LONG_PTR p) -> BOOL {
+              reinterpret_cast<Walk*>(p)->name = name;
+              EnumResourceLanguagesW(
+                  m, type, name,
+                  [](HMODULE, LPCWSTR type, LPCWSTR name, WORD lang, LONG_PTR p) -> BOOL {
+                    const std::uintptr_t id = IS_INTRESOURCE(type) ? reinterpret_cast<std::uintptr_t>(type) : 0;
+                    reinterpret_cast<Walk*>(p)->entries.push_back({TypeText(type), NameText(name), id, lang});
+                    return TRUE;
+                  },
+                  p);
+              return TRUE;
+            },
+            p);
         return TRUE;
-      }, p);
-      return TRUE;
-    }, p);
-    return TRUE;
-  }, reinterpret_cast<LONG_PTR>(&walk));
+      },
+      reinterpret_cast<LONG_PTR>(&walk));
   return walk.entries;
 }
 

@@ -25,8 +25,8 @@ StoredResource FindStored(HMODULE module, LPCWSTR type, std::uint16_t id, WORD l
 
 // Every resource: type, name and language, as the loader enumerates them.
 struct ResourceEntry {
-  std::string type;  // a readable name for the standard types
-  std::string name;  // the identifier, or the string name in UTF-8
+  std::string type;           // a readable name for the standard types
+  std::string name;           // the identifier, or the string name in UTF-8
   std::uintptr_t typeId = 0;  // the standard type's number, 0 for a named type
   WORD language = 0;
 };

@@ -9,8 +9,8 @@ std::string Narrow(const std::wstring& text, UINT codePage, bool* ok) {
   BOOL defaulted = FALSE;
   // CP_UTF8 refuses the used-default flag; every UTF-16 text has a UTF-8 form.
   BOOL* report = codePage == CP_UTF8 ? nullptr : &defaulted;
-  const int n = WideCharToMultiByte(codePage, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                    report);
+  const int n =
+      WideCharToMultiByte(codePage, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, report);
   std::string out(n > 0 ? n : 0, '\0');
   if (n > 0)
     WideCharToMultiByte(codePage, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, report);

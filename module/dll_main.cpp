@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "autoconfig/option_library_scratch.h"
-#include "src/common/module_state.h"
+#include "common/module_state.h"
 
 namespace {
 

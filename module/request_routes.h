@@ -9,11 +9,11 @@
 #include <iterator>
 
 #include "autoconfig/auto_config_requests.h"
+#include "common/request_types.h"
 #include "dezariz/oupm.h"
 #include "plugin/model_catalogue.h"
 #include "plugin/model_queries.h"
 #include "plugin/picture_selection.h"
-#include "src/common/request_types.h"
 
 namespace dezariz {
 
@@ -38,92 +38,114 @@ constexpr const OptionSource* OptionSourceOf(ModelId model) {
 
 // The picture requests (1006, 1007) ignore the model; the other rows return 0.
 inline constexpr Route kRoutes[] = {
-    {OUPM_REQ_IS_SUPPORTED, [](ModelId m, std::intptr_t in, void* out) -> std::intptr_t {
+    {OUPM_REQ_IS_SUPPORTED,
+     [](ModelId m, std::intptr_t in, void* out) -> std::intptr_t {
        // The tested code travels in the low 32 bits of in itself.
        QueryRequestSupported(m, static_cast<std::int32_t>(static_cast<std::uint32_t>(in)),
                              OutValue<std::uint32_t>(out));
        return 0;
      }},
-    {OUPM_REQ_MODEL_BY_NAME, [](ModelId, std::intptr_t in, void* out) -> std::intptr_t {
+    {OUPM_REQ_MODEL_BY_NAME,
+     [](ModelId, std::intptr_t in, void* out) -> std::intptr_t {
        QueryModelByName(InPointer<char>(in), OutValue<ModelId>(out));
        return 0;
      }},
-    {OUPM_REQ_PAIR1_TEXT, [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
+    {OUPM_REQ_PAIR1_TEXT,
+     [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
        QueryPairFirstText(m, 1, out);
        return 0;
      }},
-    {OUPM_REQ_PAIR1_DIFFERS, [](ModelId m, std::intptr_t in, void* out) -> std::intptr_t {
+    {OUPM_REQ_PAIR1_DIFFERS,
+     [](ModelId m, std::intptr_t in, void* out) -> std::intptr_t {
        QueryPairDiffersFromSecond(m, 1, InPointer<char>(in), OutValue<std::uint32_t>(out));
        return 0;
      }},
-    {OUPM_REQ_KEYWORD_NUMBER, [](ModelId m, std::intptr_t in, void* out) -> std::intptr_t {
+    {OUPM_REQ_KEYWORD_NUMBER,
+     [](ModelId m, std::intptr_t in, void* out) -> std::intptr_t {
        QueryKeywordNumber(m, InPointer<char>(in), OutValue<std::uint16_t>(out));
        return 0;
      }},
-    {OUPM_REQ_KEYWORD_PAIR_NUMBER, [](ModelId m, std::intptr_t in, void* out) -> std::intptr_t {
+    {OUPM_REQ_KEYWORD_PAIR_NUMBER,
+     [](ModelId m, std::intptr_t in, void* out) -> std::intptr_t {
        QueryKeywordPairNumber(m, InPointer<const char*>(in), OutValue<std::uint16_t>(out));
        return 0;
      }},
-    {OUPM_REQ_ATTRIBUTE_A, [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
+    {OUPM_REQ_ATTRIBUTE_A,
+     [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
        QueryAttributeWord(m, &ModelEntry::attributeA, OutValue<std::uint16_t>(out));
        return 0;
      }},
-    {OUPM_REQ_ATTRIBUTE_B, [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
+    {OUPM_REQ_ATTRIBUTE_B,
+     [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
        QueryAttributeWord(m, &ModelEntry::attributeB, OutValue<std::uint16_t>(out));
        return 0;
      }},
-    {OUPM_REQ_ATTRIBUTE_C, [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
+    {OUPM_REQ_ATTRIBUTE_C,
+     [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
        QueryAttributeWord(m, &ModelEntry::attributeC, OutValue<std::uint16_t>(out));
        return 0;
      }},
-    {OUPM_REQ_ATTRIBUTE_D, [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
+    {OUPM_REQ_ATTRIBUTE_D,
+     [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
        QueryAttributeWord(m, &ModelEntry::attributeD, OutValue<std::uint16_t>(out));
        return 0;
      }},
-    {OUPM_REQ_FEATURE_TEXT, [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
+    {OUPM_REQ_FEATURE_TEXT,
+     [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
        QueryFeatureText(m, out);
        return 0;
      }},
-    {OUPM_REQ_FEATURE_NUMBER, [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
+    {OUPM_REQ_FEATURE_NUMBER,
+     [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
        QueryFeatureNumber(m, OutValue<std::uint32_t>(out));
        return 0;
      }},
-    {OUPM_REQ_PAIR2_TEXT, [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
+    {OUPM_REQ_PAIR2_TEXT,
+     [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
        QueryPairFirstText(m, 2, out);
        return 0;
      }},
-    {OUPM_REQ_PAIR2_EQUALS, [](ModelId m, std::intptr_t in, void* out) -> std::intptr_t {
+    {OUPM_REQ_PAIR2_EQUALS,
+     [](ModelId m, std::intptr_t in, void* out) -> std::intptr_t {
        QueryPairEqualsSecond(m, 2, InPointer<char>(in), OutValue<std::uint32_t>(out));
        return 0;
      }},
-    {OUPM_REQ_OPTION_SOURCE_INTERFACE, [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
+    {OUPM_REQ_OPTION_SOURCE_INTERFACE,
+     [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
        QueryOptionSourceInterface(OptionSourceOf(m), OutValue<std::uint32_t>(out));
        return 0;
      }},
-    {OUPM_REQ_FEATURE_MASK, [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
+    {OUPM_REQ_FEATURE_MASK,
+     [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
        QueryFeatureMask(m, OutValue<std::uint32_t>(out));
        return 0;
      }},
-    {OUPM_REQ_OPTION_LIBRARY_INFO, [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
+    {OUPM_REQ_OPTION_LIBRARY_INFO,
+     [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
        QueryOptionLibraryInfo(OptionSourceOf(m), out);
        return 0;
      }},
-    {OUPM_REQ_AUTO_CONFIGURE, [](ModelId m, std::intptr_t in, void* out) -> std::intptr_t {
+    {OUPM_REQ_AUTO_CONFIGURE,
+     [](ModelId m, std::intptr_t in, void* out) -> std::intptr_t {
        RunAutoConfiguration(OptionSourceOf(m), InPointer<void>(in), out);
        return 0;
      }},
-    {OUPM_REQ_RULE_TABLE_A, [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
+    {OUPM_REQ_RULE_TABLE_A,
+     [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
        QueryRuleTable(m, &ModelEntry::ruleTableA, OutValue<const TextFieldRule*>(out));
        return 0;
      }},
-    {OUPM_REQ_RULE_TABLE_B, [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
+    {OUPM_REQ_RULE_TABLE_B,
+     [](ModelId m, std::intptr_t, void* out) -> std::intptr_t {
        QueryRuleTable(m, &ModelEntry::ruleTableB, OutValue<const TextFieldRule*>(out));
        return 0;
      }},
-    {OUPM_REQ_PICTURE_FEATURES, [](ModelId, std::intptr_t in, void* out) -> std::intptr_t {
+    {OUPM_REQ_PICTURE_FEATURES,
+     [](ModelId, std::intptr_t in, void* out) -> std::intptr_t {
        return reinterpret_cast<std::intptr_t>(CopyPictureFeatureList(InPointer<std::uint32_t>(in), out));
      }},
-    {OUPM_REQ_PICTURE_ID, [](ModelId, std::intptr_t in, void* out) -> std::intptr_t {
+    {OUPM_REQ_PICTURE_ID,
+     [](ModelId, std::intptr_t in, void* out) -> std::intptr_t {
        return SelectPicture(InPointer<char>(in), OutValue<std::uint32_t>(out));
      }},
 };

@@ -5,8 +5,8 @@
 // One header per area; this one gathers them.
 #pragma once
 
-#include "platform/runtime_calls.h"  // heap, lock, module path, registry, strings, log file
-#include "platform/loader_calls.h"   // module handles, exports, loading and freeing libraries
-#include "platform/spooler_calls.h"  // printer data
+#include "platform/loader_calls.h"          // module handles, exports, loading and freeing libraries
+#include "platform/runtime_calls.h"         // heap, lock, module path, registry, strings, log file
+#include "platform/slim_lock_calls.h"       // locks without set-up
+#include "platform/spooler_calls.h"         // printer data
 #include "platform/virtual_memory_calls.h"  // pages outside every heap
-#include "platform/slim_lock_calls.h"      // locks without set-up

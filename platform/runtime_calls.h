@@ -42,8 +42,7 @@ std::uint32_t GetModuleFileNameW(ModuleHandle module, wchar_t* buffer, std::uint
 
 // Registry, read only.
 long RegOpenKeyW(RegKey root, const wchar_t* path, RegKey* key);
-long RegQueryValueExW(RegKey key, const wchar_t* valueName, std::uint32_t* type, void* data,
-                      std::uint32_t* size);
+long RegQueryValueExW(RegKey key, const wchar_t* valueName, std::uint32_t* type, void* data, std::uint32_t* size);
 long RegCloseKey(RegKey key);
 
 // The private heap.
@@ -64,11 +63,9 @@ const char* setlocale(int category, const char* locale);
 // The log's time, folder and file.
 void GetLocalTime(LocalTime* time);
 std::uint32_t GetTempPathW(std::uint32_t bufferSize, wchar_t* buffer);
-FileHandle CreateFileW(const wchar_t* path, std::uint32_t access, std::uint32_t shareMode,
-                       void* security, std::uint32_t disposition, std::uint32_t attributes,
-                       FileHandle templateFile);
-std::uint32_t SetFilePointer(FileHandle file, long distance, long* distanceHigh,
-                             std::uint32_t method);
+FileHandle CreateFileW(const wchar_t* path, std::uint32_t access, std::uint32_t shareMode, void* security,
+                       std::uint32_t disposition, std::uint32_t attributes, FileHandle templateFile);
+std::uint32_t SetFilePointer(FileHandle file, long distance, long* distanceHigh, std::uint32_t method);
 bool WriteFile(FileHandle file, const void* data, std::uint32_t size, std::uint32_t* written);
 bool CloseHandle(FileHandle file);
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <iterator>
 
+#include "common/option_source.h"
+#include "common/request_types.h"
 #include "dezariz/oupm.h"
 #include "plugin/rule_tables.h"
-#include "src/common/option_source.h"
-#include "src/common/request_types.h"
 
 namespace dezariz {
 
@@ -19,8 +19,8 @@ struct KeywordValueEntry {
 };
 
 struct StringPairEntry {
-  std::uint32_t key;             // 0 ends the table
-  const char* const* texts;      // {first text, second text}
+  std::uint32_t key;         // 0 ends the table
+  const char* const* texts;  // {first text, second text}
 };
 
 struct FeatureNameEntry {
@@ -108,22 +108,31 @@ inline constexpr RequestCode kAnnouncedWithoutHandler = 108;
 // Announced by request 0. It holds 108 and not OUPM_REQ_ATTRIBUTE_D, which is
 // answered all the same.
 inline constexpr RequestCode kSupportedRequestList[] = {
-    OUPM_REQ_IS_SUPPORTED,       OUPM_REQ_MODEL_BY_NAME,         OUPM_REQ_ATTRIBUTE_A,
-    OUPM_REQ_ATTRIBUTE_B,        OUPM_REQ_ATTRIBUTE_C,           kAnnouncedWithoutHandler,
-    OUPM_REQ_FEATURE_TEXT,       OUPM_REQ_FEATURE_NUMBER,        OUPM_REQ_AUTO_CONFIGURE,
-    OUPM_REQ_OPTION_SOURCE_INTERFACE, OUPM_REQ_OPTION_LIBRARY_INFO, OUPM_REQ_FEATURE_MASK,
-    OUPM_REQ_RULE_TABLE_A,       OUPM_REQ_RULE_TABLE_B,          OUPM_REQ_PICTURE_FEATURES,
-    OUPM_REQ_PICTURE_ID,         -1,
+    OUPM_REQ_IS_SUPPORTED,
+    OUPM_REQ_MODEL_BY_NAME,
+    OUPM_REQ_ATTRIBUTE_A,
+    OUPM_REQ_ATTRIBUTE_B,
+    OUPM_REQ_ATTRIBUTE_C,
+    kAnnouncedWithoutHandler,
+    OUPM_REQ_FEATURE_TEXT,
+    OUPM_REQ_FEATURE_NUMBER,
+    OUPM_REQ_AUTO_CONFIGURE,
+    OUPM_REQ_OPTION_SOURCE_INTERFACE,
+    OUPM_REQ_OPTION_LIBRARY_INFO,
+    OUPM_REQ_FEATURE_MASK,
+    OUPM_REQ_RULE_TABLE_A,
+    OUPM_REQ_RULE_TABLE_B,
+    OUPM_REQ_PICTURE_FEATURES,
+    OUPM_REQ_PICTURE_ID,
+    -1,
 };
 
 constexpr bool CatalogueIsWellFormed() {
   const ModelEntry& end = kModelCatalogue[std::size(kModelCatalogue) - 1];
-  if (end.name != nullptr || end.id != 0 || end.attributeA != 0 || end.attributeB != 0 ||
-      end.attributeC != 0 || end.attributeD != 0 || end.featureMask != 0 ||
-      end.keywordTable1 != nullptr || end.keywordTable2 != nullptr ||
-      end.stringPairs != nullptr || end.featureNames != nullptr ||
-      end.ruleTableA != nullptr || end.ruleTableB != nullptr ||
-      end.optionSource.interfaceValue != 0 || end.optionSource.libraryFileName != nullptr)
+  if (end.name != nullptr || end.id != 0 || end.attributeA != 0 || end.attributeB != 0 || end.attributeC != 0 ||
+      end.attributeD != 0 || end.featureMask != 0 || end.keywordTable1 != nullptr || end.keywordTable2 != nullptr ||
+      end.stringPairs != nullptr || end.featureNames != nullptr || end.ruleTableA != nullptr ||
+      end.ruleTableB != nullptr || end.optionSource.interfaceValue != 0 || end.optionSource.libraryFileName != nullptr)
     return false;
   for (std::size_t i = 0; i + 1 < std::size(kModelCatalogue); ++i) {
     if (kModelCatalogue[i].name == nullptr || kModelCatalogue[i].id == 0) return false;

@@ -7,8 +7,8 @@
 
 #include "plugin/model_queries.h"
 
+#include "common/nul_scan.h"
 #include "plugin/model_catalogue.h"
-#include "src/common/nul_scan.h"
 
 namespace dezariz {
 namespace {
@@ -55,8 +55,7 @@ constexpr bool SupportedCodesFit() {
 static_assert(SupportedCodesFit(), "a supported code lies beyond the set");
 constexpr CodeSet SupportedCodes() {
   CodeSet set{};
-  for (const RequestCode* p = kSupportedRequestList; *p >= 0; ++p)
-    set.words[*p / 64] |= std::uint64_t{1} << (*p % 64);
+  for (const RequestCode* p = kSupportedRequestList; *p >= 0; ++p) set.words[*p / 64] |= std::uint64_t{1} << (*p % 64);
   return set;
 }
 constexpr CodeSet kSupportedCodes = SupportedCodes();
@@ -117,14 +116,12 @@ void QueryPairFirstText(ModelId model, std::uint32_t key, void* out) {
   CopyTextOut(out, text != nullptr ? text : "");
 }
 
-void QueryPairDiffersFromSecond(ModelId model, std::uint32_t key, const char* text,
-                                OutValue<std::uint32_t> out) {
+void QueryPairDiffersFromSecond(ModelId model, std::uint32_t key, const char* text, OutValue<std::uint32_t> out) {
   const char* second = PairText(model, key, 1);
   out.Store(second != nullptr && std::strcmp(text, second) != 0 ? 1 : 0);
 }
 
-void QueryPairEqualsSecond(ModelId model, std::uint32_t key, const char* text,
-                           OutValue<std::uint32_t> out) {
+void QueryPairEqualsSecond(ModelId model, std::uint32_t key, const char* text, OutValue<std::uint32_t> out) {
   const char* second = PairText(model, key, 1);
   out.Store(second != nullptr && std::strcmp(text, second) == 0 ? 1 : 0);
 }
@@ -138,8 +135,7 @@ void QueryKeywordNumber(ModelId model, const char* keyword, OutValue<std::uint16
   out.Store(KeywordNumber(model, keyword));
 }
 
-void QueryKeywordPairNumber(ModelId model, const char* const* keywords,
-                            OutValue<std::uint16_t> out) {
+void QueryKeywordPairNumber(ModelId model, const char* const* keywords, OutValue<std::uint16_t> out) {
   std::uint16_t number = KeywordNumber(model, keywords[0]);
   if (number == kSecondStageNumber) number = LookUpKeyword(FindModel(model).keywordTable2, keywords[1]);
   out.Store(number);
@@ -155,8 +151,7 @@ void QueryFeatureNumber(ModelId model, OutValue<std::uint32_t> out) {
   out.Store(feature != nullptr ? feature->value : 0);
 }
 
-void QueryRuleTable(ModelId model, const TextFieldRule* ModelEntry::*table,
-                    OutValue<const TextFieldRule*> out) {
+void QueryRuleTable(ModelId model, const TextFieldRule* ModelEntry::*table, OutValue<const TextFieldRule*> out) {
   out.Store(FindModel(model).*table);
 }
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "src/common/keyed_string_list.h"
-#include "src/common/string_list.h"
+#include "common/keyed_string_list.h"
+#include "common/string_list.h"
 
 namespace dezariz {
 namespace {

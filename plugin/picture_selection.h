@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "src/common/request_types.h"
+#include "common/request_types.h"
 
 namespace dezariz {
 

@@ -34,13 +34,12 @@ inline constexpr TextFieldRule kRuleTableB[] = {
 
 constexpr bool RulesAreWellFormed(const TextFieldRule* rows, std::size_t n) {
   for (std::size_t i = 0; i + 1 < n; ++i) {
-    if (rows[i].key == 0 || rows[i].greatestChars < rows[i].leastChars ||
-        rows[i].reserved1 != 0 || rows[i].reserved2 != 0)
+    if (rows[i].key == 0 || rows[i].greatestChars < rows[i].leastChars || rows[i].reserved1 != 0 ||
+        rows[i].reserved2 != 0)
       return false;
   }
   const TextFieldRule& end = rows[n - 1];
-  return end.key == 0 && end.ruleWord1 == 0 && end.ruleWord2 == 0 && end.leastChars == 0 &&
-         end.greatestChars == 0;
+  return end.key == 0 && end.ruleWord1 == 0 && end.ruleWord2 == 0 && end.leastChars == 0 && end.greatestChars == 0;
 }
 static_assert(RulesAreWellFormed(kRuleTableA, std::size(kRuleTableA)));
 static_assert(RulesAreWellFormed(kRuleTableB, std::size(kRuleTableB)));

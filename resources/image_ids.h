@@ -7,10 +7,10 @@
 // Bitmaps.
 #define IDB_SAVED_SETTINGS_FOLDER 10950
 #define IDB_BRAND_MARK 11000
-#define IDB_PRINTER 11002               // without the optional tray module
-#define IDB_PRINTER_TRAY_MODULE 11003   // with one tray module
+#define IDB_PRINTER 11002              // without the optional tray module
+#define IDB_PRINTER_TRAY_MODULE 11003  // with one tray module
 #define IDB_MIXED_SIZES 11223
-#define IDB_LAYOUT_FIRST 11400          // layout previews, stored in US English
+#define IDB_LAYOUT_FIRST 11400  // layout previews, stored in US English
 #define IDB_LAYOUT_BOOKLET_FIRST 11422
 #define IDB_LAYOUT_LAST 11457
 #define IDB_BRAND_MARK_AGAIN 12000

@@ -4,7 +4,7 @@
 #define DEZARIZ_RESOURCE_IDS_H
 
 #include "dialog_ids.h"
-#include "string_ids.h"
 #include "image_ids.h"
+#include "string_ids.h"
 
 #endif

@@ -3,7 +3,7 @@
 // and make and destroy a heap, and nothing else.
 #include <cstdint>
 
-#include "src/common/module_state.h"
+#include "common/module_state.h"
 
 namespace {
 constinit bool attached = false;

@@ -55,7 +55,9 @@ int main(int argc, char** argv) {
   request.hostContext = const_cast<char*>(description.c_str());
   OupmAutoConfigResult result = {};
   result.pairs = pairs;
-  auto autoconfigure = [&] { oupm(OUPM_REQ_AUTO_CONFIGURE, OUPM_MODEL_VELTRA_7720DN, reinterpret_cast<std::intptr_t>(&request), &result); };
+  auto autoconfigure = [&] {
+    oupm(OUPM_REQ_AUTO_CONFIGURE, OUPM_MODEL_VELTRA_7720DN, reinterpret_cast<std::intptr_t>(&request), &result);
+  };
 
   // How many library loads one request makes with this description.
   const long before = Counter("QDPSCSSX_STANDIN_LOADS");
@@ -70,7 +72,8 @@ int main(int argc, char** argv) {
   auto bare = [&] {
     for (long i = 0; i < cycles; ++i) {
       HMODULE lib = LoadLibraryExA(library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-      auto query = reinterpret_cast<QueryExport>(reinterpret_cast<void*>(GetProcAddress(lib, "KTZADC_GetValueInteger")));
+      auto query =
+          reinterpret_cast<QueryExport>(reinterpret_cast<void*>(GetProcAddress(lib, "KTZADC_GetValueInteger")));
       std::int32_t value = 0;
       query(request.hostContext, "MemorySizeInMByte", 0, &value);
       FreeLibrary(lib);

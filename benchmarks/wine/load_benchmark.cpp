@@ -47,8 +47,7 @@ int main(int argc, char** argv) {
   // Many short rounds (one load each by default), alternating, keeping each
   // DLL's best: on a shared machine a load waits on the Wine server, and the
   // best round is the one that other work disturbed least.
-  const std::wstring paths[] = {Beside(L"empty_module.dll"), Beside(L"attach_only_module.dll"),
-                                Beside(L"dezariz.dll")};
+  const std::wstring paths[] = {Beside(L"empty_module.dll"), Beside(L"attach_only_module.dll"), Beside(L"dezariz.dll")};
   double us[3] = {1e300, 1e300, 1e300};
   for (int round = 0; round < rounds; ++round)
     for (int i = 0; i < 3; ++i) us[i] = std::min(us[i], LoadUnload(paths[i], iterations));

@@ -36,7 +36,8 @@ __attribute__((noinline, no_sanitize_address)) std::size_t DoubleNulScan(const c
   std::uintptr_t block = start & ~std::uintptr_t{15};
   const __m128i zero = _mm_setzero_si128();
   auto nuls = [&] {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(block)), zero)));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(block)), zero)));
   };
   unsigned bits = nuls() & (0xFFFFu << (start - block));
   unsigned carry = 0;

@@ -33,18 +33,14 @@ extern "C" {
 /* The export: request code, model identifier, in, out. The return value is
  * meaningful for requests 1006 and 1007 only (see below). */
 intptr_t DEZARIZ_CALL OupmFunction(int32_t request, uint32_t modelId, intptr_t in, void* out);
-typedef intptr_t(DEZARIZ_CALL* OupmFunctionPtr)(int32_t request, uint32_t modelId, intptr_t in,
-                                                 void* out);
+typedef intptr_t(DEZARIZ_CALL* OupmFunctionPtr)(int32_t request, uint32_t modelId, intptr_t in, void* out);
 
 #define OUPM_EXPORT_NAME "OupmFunction"
 #define OUPM_MODULE_NAME "dezariz.dll"
 
 /* Model identifiers. Any other identifier reads every model attribute as zero
  * or empty. */
-enum {
-  OUPM_MODEL_VELTRA_7720N = 8741,
-  OUPM_MODEL_VELTRA_7720DN = 8742
-};
+enum { OUPM_MODEL_VELTRA_7720N = 8741, OUPM_MODEL_VELTRA_7720DN = 8742 };
 
 /* Request codes. For each: what `in` is, and exactly what `out` receives. */
 enum {

@@ -74,8 +74,7 @@ LibraryHandle GetModuleHandleA(const char* moduleName) {
   ++state.moduleHandleCalls;
   state.lastModuleName = moduleName != nullptr ? moduleName : "";
   // Module names match without regard to case, as Windows matches them.
-  if (state.kernelMissing || moduleName == nullptr || strcasecmp(moduleName, "KERNEL32") != 0)
-    return nullptr;
+  if (state.kernelMissing || moduleName == nullptr || strcasecmp(moduleName, "KERNEL32") != 0) return nullptr;
   return KernelHandle();
 }
 
@@ -87,8 +86,7 @@ ExportAddress GetProcAddress(LibraryHandle library, const char* exportName) {
     const hosted::LoaderState& state = StandIn().state;
     if (name == "LoadLibraryExA" && !state.loadLibraryExMissing) return hosted::AsExport(&FakeLoadLibraryExA);
     if (name == "FreeLibrary" && !state.freeLibraryMissing) return hosted::AsExport(&FakeFreeLibrary);
-    if (name == "GetProcAddress" && !state.getProcAddressMissing)
-      return hosted::AsExport(&platform::GetProcAddress);
+    if (name == "GetProcAddress" && !state.getProcAddressMissing) return hosted::AsExport(&platform::GetProcAddress);
     return nullptr;
   }
   if (FakeLibrary* fake = FindLoaded(library))

@@ -234,7 +234,8 @@ void RemoveFile(const std::wstring& path) { State().files.erase(Folded(path)); }
 
 std::size_t OpenFiles() {
   const auto& open = State().openFiles;
-  return static_cast<std::size_t>(std::count_if(open.begin(), open.end(), [](const auto& f) { return !f.second.held; }));
+  return static_cast<std::size_t>(
+      std::count_if(open.begin(), open.end(), [](const auto& f) { return !f.second.held; }));
 }
 
 HeldFile::HeldFile(const std::wstring& path)
@@ -324,8 +325,7 @@ long RegOpenKeyW(RegKey root, const wchar_t* path, RegKey* key) {
   return kErrorSuccess;
 }
 
-long RegQueryValueExW(RegKey key, const wchar_t* valueName, std::uint32_t* type, void* data,
-                      std::uint32_t* size) {
+long RegQueryValueExW(RegKey key, const wchar_t* valueName, std::uint32_t* type, void* data, std::uint32_t* size) {
   Note("RegQueryValueExW(" + Narrow(valueName) + ", " + std::to_string(*size) + ")");
   Runtime& s = State();
   auto open = s.openKeys.find(reinterpret_cast<std::uintptr_t>(key));
@@ -423,8 +423,10 @@ void EnterCriticalSection(CriticalSection* lock) {
 void LeaveCriticalSection(CriticalSection* lock) {
   Note("LeaveCriticalSection");
   LockState& state = State().locks[lock];
-  if (!state.initialised || state.depth == 0) Misused("LeaveCriticalSection on a lock that is not held");
-  else --state.depth;
+  if (!state.initialised || state.depth == 0)
+    Misused("LeaveCriticalSection on a lock that is not held");
+  else
+    --state.depth;
 }
 
 void DeleteCriticalSection(CriticalSection* lock) {

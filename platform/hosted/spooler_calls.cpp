@@ -7,8 +7,8 @@
 
 namespace dezariz::platform {
 
-std::uint32_t GetPrinterDataA(PrinterHandle printer, const char* valueName, std::uint32_t* type,
-                              void* data, std::uint32_t size, std::uint32_t* needed) {
+std::uint32_t GetPrinterDataA(PrinterHandle printer, const char* valueName, std::uint32_t* type, void* data,
+                              std::uint32_t size, std::uint32_t* needed) {
   hosted::StandInScope scope;
   constexpr std::uint32_t kInvalidHandle = 6, kFileNotFound = 2, kMoreData = 234, kBinary = 3;
   auto* fake = static_cast<hosted::FakePrinter*>(printer);

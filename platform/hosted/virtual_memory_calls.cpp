@@ -84,10 +84,11 @@ void* VirtualAlloc(void* address, std::size_t size, std::uint32_t type, std::uin
   const std::size_t pages = (size + kPageSize - 1) / kPageSize * kPageSize;
 
   if (type == kMemReserve) {
-    dezariz::platform::hosted::Journal().push_back("VirtualAlloc(" + Hex(reinterpret_cast<std::uintptr_t>(address)) + ", " +
-                                Hex(size) + ", " + Hex(type) + ", " + Hex(protection) + ")");
+    dezariz::platform::hosted::Journal().push_back("VirtualAlloc(" + Hex(reinterpret_cast<std::uintptr_t>(address)) +
+                                                   ", " + Hex(size) + ", " + Hex(type) + ", " + Hex(protection) + ")");
     if (address != nullptr || protection != kPageNoAccess || size == 0) {
-      dezariz::platform::hosted::Misuse().push_back("VirtualAlloc: only fresh reservations without access are stood in for");
+      dezariz::platform::hosted::Misuse().push_back(
+          "VirtualAlloc: only fresh reservations without access are stood in for");
       return nullptr;
     }
     if (s.switches.failReserve) return nullptr;
@@ -100,10 +101,9 @@ void* VirtualAlloc(void* address, std::size_t size, std::uint32_t type, std::uin
   if (type == kMemCommit) {
     const auto at = reinterpret_cast<std::uintptr_t>(address);
     const auto it = Holding(s, at);
-    const std::string where =
-        it == s.reservations.end() ? Hex(at) : "base+" + Hex(at - it->first);
-    dezariz::platform::hosted::Journal().push_back("VirtualAlloc(" + where + ", " + Hex(size) + ", " + Hex(type) + ", " +
-                                Hex(protection) + ")");
+    const std::string where = it == s.reservations.end() ? Hex(at) : "base+" + Hex(at - it->first);
+    dezariz::platform::hosted::Journal().push_back("VirtualAlloc(" + where + ", " + Hex(size) + ", " + Hex(type) +
+                                                   ", " + Hex(protection) + ")");
     if (it == s.reservations.end() || at % kPageSize != 0 || at - it->first + pages > it->second.size ||
         protection != kPageReadWrite) {
       dezariz::platform::hosted::Misuse().push_back("VirtualAlloc: commit outside a reservation, or not read/write");
@@ -125,8 +125,9 @@ bool VirtualFree(void* address, std::size_t size, std::uint32_t type) {
   std::lock_guard<std::mutex> hold(s.mutex);
   const auto at = reinterpret_cast<std::uintptr_t>(address);
   const auto it = s.reservations.find(at);
-  dezariz::platform::hosted::Journal().push_back("VirtualFree(" + std::string(it != s.reservations.end() ? "base" : Hex(at)) + ", " +
-                              Hex(size) + ", " + Hex(type) + ")");
+  dezariz::platform::hosted::Journal().push_back("VirtualFree(" +
+                                                 std::string(it != s.reservations.end() ? "base" : Hex(at)) + ", " +
+                                                 Hex(size) + ", " + Hex(type) + ")");
   if (it == s.reservations.end() || size != 0 || type != kMemRelease) {
     dezariz::platform::hosted::Misuse().push_back("VirtualFree other than the release of a whole reservation");
     return false;

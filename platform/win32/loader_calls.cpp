@@ -10,8 +10,7 @@ LibraryHandle GetModuleHandleA(const char* moduleName) {
 }
 
 ExportAddress GetProcAddress(LibraryHandle library, const char* exportName) {
-  return reinterpret_cast<ExportAddress>(
-      ::GetProcAddress(reinterpret_cast<HMODULE>(library), exportName));
+  return reinterpret_cast<ExportAddress>(::GetProcAddress(reinterpret_cast<HMODULE>(library), exportName));
 }
 
 }  // namespace dezariz::platform

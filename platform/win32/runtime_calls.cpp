@@ -42,12 +42,11 @@ long RegOpenKeyW(RegKey root, const wchar_t* path, RegKey* key) {
   return status;
 }
 
-long RegQueryValueExW(RegKey key, const wchar_t* valueName, std::uint32_t* type, void* data,
-                      std::uint32_t* size) {
+long RegQueryValueExW(RegKey key, const wchar_t* valueName, std::uint32_t* type, void* data, std::uint32_t* size) {
   DWORD nativeType = 0;
   DWORD nativeSize = *size;
-  const LSTATUS status = ::RegQueryValueExW(NativeKey(key), valueName, /*lpReserved=*/nullptr,
-                                            &nativeType, static_cast<BYTE*>(data), &nativeSize);
+  const LSTATUS status = ::RegQueryValueExW(NativeKey(key), valueName, /*lpReserved=*/nullptr, &nativeType,
+                                            static_cast<BYTE*>(data), &nativeSize);
   *type = nativeType;
   *size = nativeSize;
   return status;
@@ -66,13 +65,9 @@ HeapHandle HeapCreate(std::uint32_t options, std::size_t initialSize, std::size_
 
 bool HeapDestroy(HeapHandle heap) { return ::HeapDestroy(heap) != FALSE; }
 
-void* HeapAlloc(HeapHandle heap, std::uint32_t flags, std::size_t size) {
-  return ::HeapAlloc(heap, flags, size);
-}
+void* HeapAlloc(HeapHandle heap, std::uint32_t flags, std::size_t size) { return ::HeapAlloc(heap, flags, size); }
 
-bool HeapFree(HeapHandle heap, std::uint32_t flags, void* block) {
-  return ::HeapFree(heap, flags, block) != FALSE;
-}
+bool HeapFree(HeapHandle heap, std::uint32_t flags, void* block) { return ::HeapFree(heap, flags, block) != FALSE; }
 
 void InitializeCriticalSection(CriticalSection* lock) { ::InitializeCriticalSection(Native(lock)); }
 void EnterCriticalSection(CriticalSection* lock) { ::EnterCriticalSection(Native(lock)); }
@@ -84,23 +79,18 @@ const char* setlocale(int category, const char* locale) { return std::setlocale(
 void GetLocalTime(LocalTime* time) {
   SYSTEMTIME now;
   ::GetLocalTime(&now);
-  *time = {now.wYear, now.wMonth,  now.wDayOfWeek, now.wDay,
-           now.wHour, now.wMinute, now.wSecond,    now.wMilliseconds};
+  *time = {now.wYear, now.wMonth, now.wDayOfWeek, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
 }
 
-std::uint32_t GetTempPathW(std::uint32_t bufferSize, wchar_t* buffer) {
-  return ::GetTempPathW(bufferSize, buffer);
+std::uint32_t GetTempPathW(std::uint32_t bufferSize, wchar_t* buffer) { return ::GetTempPathW(bufferSize, buffer); }
+
+FileHandle CreateFileW(const wchar_t* path, std::uint32_t access, std::uint32_t shareMode, void* security,
+                       std::uint32_t disposition, std::uint32_t attributes, FileHandle templateFile) {
+  return ::CreateFileW(path, access, shareMode, static_cast<SECURITY_ATTRIBUTES*>(security), disposition, attributes,
+                       templateFile);
 }
 
-FileHandle CreateFileW(const wchar_t* path, std::uint32_t access, std::uint32_t shareMode,
-                       void* security, std::uint32_t disposition, std::uint32_t attributes,
-                       FileHandle templateFile) {
-  return ::CreateFileW(path, access, shareMode, static_cast<SECURITY_ATTRIBUTES*>(security),
-                       disposition, attributes, templateFile);
-}
-
-std::uint32_t SetFilePointer(FileHandle file, long distance, long* distanceHigh,
-                             std::uint32_t method) {
+std::uint32_t SetFilePointer(FileHandle file, long distance, long* distanceHigh, std::uint32_t method) {
   return ::SetFilePointer(file, distance, distanceHigh, method);
 }
 

@@ -82,10 +82,14 @@ TEST(AutoConfiguration, RefusedBeforeTheLibraryWritesOnlyThePairCount) {
     std::size_t pathLength;
   };
   const Case cases[] = {
-      {"size 31", k7720DN, 31, false, 20},  {"size 33", k7720N, 33, false, 20},
-      {"size 0", k7720DN, 0, false, 20},    {"unknown model", 1234, 32, false, 20},
-      {"model 0", 0, 32, false, 20},     {"null path", k7720DN, 32, true, 0},
-      {"260 characters", k7720DN, 32, false, 260}, {"300 characters", k7720N, 32, false, 300},
+      {"size 31", k7720DN, 31, false, 20},
+      {"size 33", k7720N, 33, false, 20},
+      {"size 0", k7720DN, 0, false, 20},
+      {"unknown model", 1234, 32, false, 20},
+      {"model 0", 0, 32, false, 20},
+      {"null path", k7720DN, 32, true, 0},
+      {"260 characters", k7720DN, 32, false, 260},
+      {"300 characters", k7720N, 32, false, 300},
   };
   for (const Case& c : cases) {
     const std::string path = "C:\\" + std::string(c.pathLength - (c.pathLength ? 3 : 0), 'q');

@@ -160,7 +160,10 @@ TEST(Concurrency, RacingLatchesKeepExactlyOnePathWhole) {
       std::vector<Answer> answers(kThreads);
       RaceThreads(kThreads, [&](int i) {
         const int p = c.paths[i];
-        answers[i] = AutoConfigure(module, p == -1 ? nullptr : p == -2 ? tooLong.c_str() : copies[p].c_str(),
+        answers[i] = AutoConfigure(module,
+                                   p == -1   ? nullptr
+                                   : p == -2 ? tooLong.c_str()
+                                             : copies[p].c_str(),
                                    description.Context());
       });
       requests += kThreads;
@@ -174,8 +177,7 @@ TEST(Concurrency, RacingLatchesKeepExactlyOnePathWhole) {
         winner = c.paths[i];
       }
       sound = sound && winner >= 0;  // the first latch of a fresh load always succeeds
-      for (int i = 0; i < kThreads; ++i)
-        sound = sound && (answers[i] == (c.paths[i] == winner ? accepted : refused));
+      for (int i = 0; i < kThreads; ++i) sound = sound && (answers[i] == (c.paths[i] == winner ? accepted : refused));
       // The latched text is that path, whole: afterwards it alone is accepted.
       for (int p : c.paths) {
         if (p < 0) continue;
@@ -209,7 +211,9 @@ TEST(Concurrency, MixedRequestsFromManyThreadsGiveTheSingleThreadAnswers) {
   ASSERT_TRUE(module.Loaded());
   ASSERT_EQ(AutoConfigure(module, library.c_str(), description.Context()).pairs.size(), 4u);
 
-  static const char kSettings[] = "KTPaperTrayConfiguration\0" "1TrayModule\0";
+  static const char kSettings[] =
+      "KTPaperTrayConfiguration\0"
+      "1TrayModule\0";
   static const char* const kPair[] = {"*UseFormTrayTable", "x"};
   static const std::uint32_t kCapacity = 64;
   static OptionLibraryInfo infoTemplate = {};
@@ -221,16 +225,32 @@ TEST(Concurrency, MixedRequestsFromManyThreadsGiveTheSingleThreadAnswers) {
   for (std::uint32_t model : {8741u, 8742u, 1u, 0x10000u + 8742u}) {
     const auto in = [](const void* p) { return reinterpret_cast<std::intptr_t>(p); };
     const Request rows[] = {
-        {0, model, 1003, 4},          {0, model, 108, 4},          {1, model, in("Veltra 7720DN"), 2},
-        {2, model, 0, 64},            {3, model, in("x"), 4},       {4, model, in("InstalledMemory"), 2},
-        {7, model, in(kPair), 2},     {102, model, 0, 2},           {103, model, 0, 2},
-        {105, model, 0, 2},           {108, model, 0, 16},          {109, model, 0, 2},
-        {400, model, 0, 64},          {450, model, 0, 4},           {600, model, 0, 64},
-        {601, model, in("x"), 4},     {605, model, 0, 4},           {1001, model, 0, 4},
-        {1002, model, 0, sizeof(OptionLibraryInfo)},                {1004, model, 0, 8},
-        {1005, model, 0, 8},          {1006, model, in(&kCapacity), 64},
-        {1007, model, in(kSettings), 4},                            {-1, model, 0, 16},
-        {1003, model, in(&latched), 0},                             {1003, model, in(&elsewhere), 0},
+        {0, model, 1003, 4},
+        {0, model, 108, 4},
+        {1, model, in("Veltra 7720DN"), 2},
+        {2, model, 0, 64},
+        {3, model, in("x"), 4},
+        {4, model, in("InstalledMemory"), 2},
+        {7, model, in(kPair), 2},
+        {102, model, 0, 2},
+        {103, model, 0, 2},
+        {105, model, 0, 2},
+        {108, model, 0, 16},
+        {109, model, 0, 2},
+        {400, model, 0, 64},
+        {450, model, 0, 4},
+        {600, model, 0, 64},
+        {601, model, in("x"), 4},
+        {605, model, 0, 4},
+        {1001, model, 0, 4},
+        {1002, model, 0, sizeof(OptionLibraryInfo)},
+        {1004, model, 0, 8},
+        {1005, model, 0, 8},
+        {1006, model, in(&kCapacity), 64},
+        {1007, model, in(kSettings), 4},
+        {-1, model, 0, 16},
+        {1003, model, in(&latched), 0},
+        {1003, model, in(&elsewhere), 0},
     };
     table.insert(table.end(), std::begin(rows), std::end(rows));
   }

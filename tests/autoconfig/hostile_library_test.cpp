@@ -130,7 +130,8 @@ struct Outcome {
   std::vector<HostileCall> calls;
 };
 
-void RunRequest(const FreshModule& module, const HostileLibrary& library, const std::string& description, Outcome* run) {
+void RunRequest(const FreshModule& module, const HostileLibrary& library, const std::string& description,
+                Outcome* run) {
   AutoConfigRequest request = {};
   request.size = sizeof request;
   const std::string path = HostileLibrary::Path();
@@ -150,8 +151,10 @@ void ExpectRecord(const HostRecord& record, const Expected& e, const char* name)
   const std::int32_t count = static_cast<std::int32_t>(e.pairs.size());
   put(0, &count, 4);
   if (e.address) put(16, e.address->c_str(), e.address->size() + 1);
-  if (e.community) put(58, e.community->c_str(), e.community->size() + 1);
-  else expected[16 + 58] = 0;
+  if (e.community)
+    put(58, e.community->c_str(), e.community->size() + 1);
+  else
+    expected[16 + 58] = 0;
   put(92, &e.version, 4);
   for (std::size_t i = 0; i < expected.size(); ++i)
     EXPECT_EQ(record.bytes[i], expected[i]) << name << ": byte " << static_cast<long>(i) - 16 << " of the record";
@@ -188,7 +191,8 @@ TEST(HostileLibrary, EveryAnswerIsCutToItsFieldAndNothingElseChanges) {
        Description({{"_KTZADC_NetworkAddress", "bytes 5000 0x61"}, {"_KTZADC_CommunityName", "bytes 34 0x63"}}),
        {kAllFitted, a41, c33, 2}},
       {"short texts with junk behind their terminator",
-       Description({{"_KTZADC_NetworkAddress", "text 8 q bytes 3000 0x55"}, {"_KTZADC_CommunityName", "text 2 z bytes 60 0x55"}}),
+       Description({{"_KTZADC_NetworkAddress", "text 8 q bytes 3000 0x55"},
+                    {"_KTZADC_CommunityName", "text 2 z bytes 60 0x55"}}),
        {kAllFitted, "qqqqqqqq", "zz", 2}},
       {"numbers with junk behind them",
        Description({{"DuplexModule", "bytes 60 0x01"},
@@ -197,33 +201,49 @@ TEST(HostileLibrary, EveryAnswerIsCutToItsFieldAndNothingElseChanges) {
                     {"HardDisk", "value 0 bytes 58 0x01"},
                     {"RamDisk", "value 0 bytes 60 0x07"},
                     {"_KTZADC_SNMPVersion", "value 1 bytes 60 0xEE"}}),
-       {{{"QDDuplexOption", "True"}, {"QDPaperTrayConfiguration", "1TrayModule"}, {"InstalledMemory", "768Meg"},
+       {{{"QDDuplexOption", "True"},
+         {"QDPaperTrayConfiguration", "1TrayModule"},
+         {"InstalledMemory", "768Meg"},
          {"QDHardDisk", "False"}},
-        "192.0.2.41", "public", 1}},
+        "192.0.2.41",
+        "public",
+        1}},
       {"numbers that are nothing but junk",
        Description({{"DuplexModule", "bytes 60 0x00"},
                     {"NumberOfInputTray", "bytes 4 0x03"},
                     {"MemorySizeInMByte", "bytes 60 0x41"},
                     {"_KTZADC_SNMPVersion", "bytes 60 0x41"}}),
-       {{{"QDDuplexOption", "False"}, {"QDPaperTrayConfiguration", "None"}, {"InstalledMemory", "256Meg"},
+       {{{"QDDuplexOption", "False"},
+         {"QDPaperTrayConfiguration", "None"},
+         {"InstalledMemory", "256Meg"},
          {"QDHardDisk", "True"}},
-        "192.0.2.41", "public", 0x41414141}},
+        "192.0.2.41",
+        "public",
+        0x41414141}},
       {"values out of range",
        Description({{"DuplexModule", "value 0xFFFF"},
                     {"NumberOfInputTray", "value -1"},
                     {"MemorySizeInMByte", "value 0x80000000"},
                     {"HardDisk", "value 0x8000"},
                     {"_KTZADC_SNMPVersion", "value -1"}}),
-       {{{"QDDuplexOption", "True"}, {"QDPaperTrayConfiguration", "None"}, {"InstalledMemory", "256Meg"},
+       {{{"QDDuplexOption", "True"},
+         {"QDPaperTrayConfiguration", "None"},
+         {"InstalledMemory", "256Meg"},
          {"QDHardDisk", "True"}},
-        "192.0.2.41", "public", -1}},
+        "192.0.2.41",
+        "public",
+        -1}},
       {"more values out of range",
        Description({{"NumberOfInputTray", "value 0x100000003"},
                     {"MemorySizeInMByte", "value 0x7FFFFFFF"},
                     {"_KTZADC_SNMPVersion", "value 0x7FFFFFFF"}}),
-       {{{"QDDuplexOption", "True"}, {"QDPaperTrayConfiguration", "1TrayModule"}, {"InstalledMemory", "256Meg"},
+       {{{"QDDuplexOption", "True"},
+         {"QDPaperTrayConfiguration", "1TrayModule"},
+         {"InstalledMemory", "256Meg"},
          {"QDHardDisk", "True"}},
-        "192.0.2.41", "public", 0x7FFFFFFF}},
+        "192.0.2.41",
+        "public",
+        0x7FFFFFFF}},
       {"successes that write nothing",
        Description({{"_KTZADC_NetworkAddress", ""},
                     {"_KTZADC_CommunityName", ""},
@@ -233,9 +253,13 @@ TEST(HostileLibrary, EveryAnswerIsCutToItsFieldAndNothingElseChanges) {
                     {"MemorySizeInMByte", ""},
                     {"HardDisk", ""},
                     {"RamDisk", ""}}),
-       {{{"QDDuplexOption", "False"}, {"QDPaperTrayConfiguration", "None"}, {"InstalledMemory", "256Meg"},
+       {{{"QDDuplexOption", "False"},
+         {"QDPaperTrayConfiguration", "None"},
+         {"InstalledMemory", "256Meg"},
          {"QDHardDisk", "False"}},
-        "", "", 0}},
+        "",
+        "",
+        0}},
       {"texts that fail after writing",
        Description({{"_KTZADC_NetworkAddress", "text 4000 a result 7"},
                     {"_KTZADC_CommunityName", "text 500 c result 3"},
@@ -248,10 +272,15 @@ TEST(HostileLibrary, EveryAnswerIsCutToItsFieldAndNothingElseChanges) {
                     {"HardDisk", "value 1 result 2"},
                     {"RamDisk", "value 1 bytes 60 0x01 result 6"}}),
        {{{"QDDuplexOption", "False"}, {"QDPaperTrayConfiguration", "None"}, {"QDHardDisk", "False"}},
-        "192.0.2.41", "public", 2}},
-      {"only the address answers", Description({{"_KTZADC_NetworkAddress", "text 60 b"}}, /*onlyChanges=*/true),
+        "192.0.2.41",
+        "public",
+        2}},
+      {"only the address answers",
+       Description({{"_KTZADC_NetworkAddress", "text 60 b"}}, /*onlyChanges=*/true),
        {{{"QDDuplexOption", "False"}, {"QDPaperTrayConfiguration", "None"}, {"QDHardDisk", "False"}},
-        std::string(41, 'b'), std::nullopt, 0}},
+        std::string(41, 'b'),
+        std::nullopt,
+        0}},
   };
 
   const HostileLibrary library;

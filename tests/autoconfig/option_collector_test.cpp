@@ -68,9 +68,8 @@ class CollectorTest : public ::testing::Test {
 
 TEST(MemoryMapping, SignedMegabytesToOptionNames) {
   const std::pair<std::int32_t, const char*> cases[] = {
-      {256, "256Meg"},  {257, "512Meg"},     {512, "512Meg"},  {513, "768Meg"},
-      {768, "768Meg"},  {769, "1280Meg"},    {1280, "1280Meg"}, {1281, "256Meg"},
-      {0, "256Meg"},    {-1, "256Meg"},      {INT_MIN, "256Meg"}, {INT_MAX, "256Meg"},
+      {256, "256Meg"},   {257, "512Meg"},  {512, "512Meg"}, {513, "768Meg"}, {768, "768Meg"},     {769, "1280Meg"},
+      {1280, "1280Meg"}, {1281, "256Meg"}, {0, "256Meg"},   {-1, "256Meg"},  {INT_MIN, "256Meg"}, {INT_MAX, "256Meg"},
   };
   for (const auto& [size, name] : cases) EXPECT_STREQ(MemoryOptionName(size), name) << size;
 }
@@ -93,7 +92,7 @@ TEST_F(CollectorTest, LibrarySource) {
     std::vector<std::string> asked;
   };
   const std::vector<std::string> all = {"_KTZADC_NetworkAddress", "DuplexModule", "NumberOfInputTray",
-                                        "MemorySizeInMByte", "HardDisk", "RamDisk"};
+                                        "MemorySizeInMByte",      "HardDisk",     "RamDisk"};
   std::vector<std::string> withoutRamDisk = all;
   withoutRamDisk.pop_back();
   const Case cases[] = {
@@ -103,7 +102,9 @@ TEST_F(CollectorTest, LibrarySource) {
          f.Number("HardDisk", 0), f.Number("RamDisk", 1);
        },
        true,
-       {{"QDDuplexOption", "True"}, {"QDPaperTrayConfiguration", "1TrayModule"}, {"InstalledMemory", "512Meg"},
+       {{"QDDuplexOption", "True"},
+        {"QDPaperTrayConfiguration", "1TrayModule"},
+        {"InstalledMemory", "512Meg"},
         {"QDHardDisk", "True"}},
        all},
       {"a hard disk: the RAM disk is not asked for",
@@ -112,7 +113,9 @@ TEST_F(CollectorTest, LibrarySource) {
          f.Number("HardDisk", 1);
        },
        true,
-       {{"QDDuplexOption", "True"}, {"QDPaperTrayConfiguration", "1TrayModule"}, {"InstalledMemory", "256Meg"},
+       {{"QDDuplexOption", "True"},
+        {"QDPaperTrayConfiguration", "1TrayModule"},
+        {"InstalledMemory", "256Meg"},
         {"QDHardDisk", "True"}},
        withoutRamDisk},
       {"everything but the address fails",
@@ -123,22 +126,32 @@ TEST_F(CollectorTest, LibrarySource) {
        true,
        {{"QDDuplexOption", "False"}, {"QDPaperTrayConfiguration", "None"}, {"QDHardDisk", "False"}},
        all},
-      {"everything but the address is missing", [](FakeOptionLibrary&) {}, true,
-       {{"QDDuplexOption", "False"}, {"QDPaperTrayConfiguration", "None"}, {"QDHardDisk", "False"}}, all},
+      {"everything but the address is missing",
+       [](FakeOptionLibrary&) {},
+       true,
+       {{"QDDuplexOption", "False"}, {"QDPaperTrayConfiguration", "None"}, {"QDHardDisk", "False"}},
+       all},
       {"two trays, no duplex unit, no disks",
        [](FakeOptionLibrary& f) {
          f.Number("DuplexModule", 0), f.Number("NumberOfInputTray", 2), f.Number("MemorySizeInMByte", 768);
          f.Number("HardDisk", 0), f.Number("RamDisk", 0);
        },
        true,
-       {{"QDDuplexOption", "False"}, {"QDPaperTrayConfiguration", "None"}, {"InstalledMemory", "768Meg"},
+       {{"QDDuplexOption", "False"},
+        {"QDPaperTrayConfiguration", "None"},
+        {"InstalledMemory", "768Meg"},
         {"QDHardDisk", "False"}},
        all},
       {"four trays; the hard disk query fails and the RAM disk answers",
        [](FakeOptionLibrary& f) { f.Number("NumberOfInputTray", 4), f.Fail("HardDisk", 9), f.Number("RamDisk", 1); },
-       true, {{"QDDuplexOption", "False"}, {"QDPaperTrayConfiguration", "None"}, {"QDHardDisk", "True"}}, all},
-      {"the address fails: nothing else is asked", [](FakeOptionLibrary& f) { f.Fail("_KTZADC_NetworkAddress", 3); },
-       false, {}, {"_KTZADC_NetworkAddress"}},
+       true,
+       {{"QDDuplexOption", "False"}, {"QDPaperTrayConfiguration", "None"}, {"QDHardDisk", "True"}},
+       all},
+      {"the address fails: nothing else is asked",
+       [](FakeOptionLibrary& f) { f.Fail("_KTZADC_NetworkAddress", 3); },
+       false,
+       {},
+       {"_KTZADC_NetworkAddress"}},
   };
   for (const Case& c : cases) {
     FakeOptionLibrary& fake = FakeLibrary();
@@ -195,8 +208,10 @@ TEST_F(CollectorTest, SpoolerSource) {
     p.Set<std::uint32_t>("LM_MemorySizeInMByte", 512), p.Set<std::uint16_t>("LM_HardDisk", 0);
     p.Set<std::uint16_t>("LM_RamDisk", 1);
   };
-  const Pairs fittedPairs = {{"QDPaperTrayConfiguration", "1TrayModule"}, {"QDDuplexOption", "True"},
-                             {"InstalledMemory", "512Meg"}, {"QDHardDisk", "True"}};
+  const Pairs fittedPairs = {{"QDPaperTrayConfiguration", "1TrayModule"},
+                             {"QDDuplexOption", "True"},
+                             {"InstalledMemory", "512Meg"},
+                             {"QDHardDisk", "True"}};
   const Case cases[] = {
       {"every value", fitted, true, fittedPairs, all},
       {"a hard disk: the RAM disk is not read",
@@ -205,7 +220,9 @@ TEST_F(CollectorTest, SpoolerSource) {
          p.Set<std::int32_t>("LM_MemorySizeInMByte", -1), p.Set<std::uint16_t>("LM_HardDisk", 0x8000);
        },
        true,
-       {{"QDPaperTrayConfiguration", "None"}, {"QDDuplexOption", "False"}, {"InstalledMemory", "256Meg"},
+       {{"QDPaperTrayConfiguration", "None"},
+        {"QDDuplexOption", "False"},
+        {"InstalledMemory", "256Meg"},
         {"QDHardDisk", "True"}},
        first(4)},
       {"no RAM disk value",
@@ -214,32 +231,51 @@ TEST_F(CollectorTest, SpoolerSource) {
          p.Set<std::uint32_t>("LM_MemorySizeInMByte", 1280), p.Set<std::uint16_t>("LM_HardDisk", 0);
        },
        true,
-       {{"QDPaperTrayConfiguration", "1TrayModule"}, {"QDDuplexOption", "True"}, {"InstalledMemory", "1280Meg"},
+       {{"QDPaperTrayConfiguration", "1TrayModule"},
+        {"QDDuplexOption", "True"},
+        {"InstalledMemory", "1280Meg"},
         {"QDHardDisk", "False"}},
        all},
       {"RAM disk too large for its buffer",
-       [](FakePrinter& p) { p.Set<std::uint32_t>("LM_InputTray", 3), p.Set<std::uint16_t>("LM_DuplexModule", 1);
+       [](FakePrinter& p) {
+         p.Set<std::uint32_t>("LM_InputTray", 3), p.Set<std::uint16_t>("LM_DuplexModule", 1);
          p.Set<std::uint32_t>("LM_MemorySizeInMByte", 512), p.Set<std::uint16_t>("LM_HardDisk", 0);
-         p.Set<std::uint32_t>("LM_RamDisk", 1); },
-       true, {fittedPairs[0], fittedPairs[1], fittedPairs[2], {"QDHardDisk", "False"}}, all},
+         p.Set<std::uint32_t>("LM_RamDisk", 1);
+       },
+       true,
+       {fittedPairs[0], fittedPairs[1], fittedPairs[2], {"QDHardDisk", "False"}},
+       all},
       {"RAM disk of one byte fills the low byte",
-       [](FakePrinter& p) { p.Set<std::uint32_t>("LM_InputTray", 3), p.Set<std::uint16_t>("LM_DuplexModule", 1);
+       [](FakePrinter& p) {
+         p.Set<std::uint32_t>("LM_InputTray", 3), p.Set<std::uint16_t>("LM_DuplexModule", 1);
          p.Set<std::uint32_t>("LM_MemorySizeInMByte", 512), p.Set<std::uint16_t>("LM_HardDisk", 0);
-         p.Set<std::uint8_t>("LM_RamDisk", 1); },
+         p.Set<std::uint8_t>("LM_RamDisk", 1);
+       },
        true, fittedPairs, all},
       {"duplex stored in four bytes",
        [](FakePrinter& p) { p.Set<std::uint32_t>("LM_InputTray", 3), p.Set<std::uint32_t>("LM_DuplexModule", 1); },
-       false, {fittedPairs[0]}, first(2)},
-      {"tray count stored in two bytes", [](FakePrinter& p) { p.Set<std::uint16_t>("LM_InputTray", 3); }, false, {},
+       false,
+       {fittedPairs[0]},
+       first(2)},
+      {"tray count stored in two bytes",
+       [](FakePrinter& p) { p.Set<std::uint16_t>("LM_InputTray", 3); },
+       false,
+       {},
        first(1)},
       {"no values at all", [](FakePrinter&) {}, false, {}, first(1)},
       {"no memory value",
        [](FakePrinter& p) { p.Set<std::uint32_t>("LM_InputTray", 1), p.Set<std::uint16_t>("LM_DuplexModule", 1); },
-       false, {{"QDPaperTrayConfiguration", "None"}, {"QDDuplexOption", "True"}}, first(3)},
+       false,
+       {{"QDPaperTrayConfiguration", "None"}, {"QDDuplexOption", "True"}},
+       first(3)},
       {"no hard disk value",
-       [](FakePrinter& p) { p.Set<std::uint32_t>("LM_InputTray", 3), p.Set<std::uint16_t>("LM_DuplexModule", 1);
-         p.Set<std::uint32_t>("LM_MemorySizeInMByte", 512); },
-       false, {fittedPairs[0], fittedPairs[1], fittedPairs[2]}, first(4)},
+       [](FakePrinter& p) {
+         p.Set<std::uint32_t>("LM_InputTray", 3), p.Set<std::uint16_t>("LM_DuplexModule", 1);
+         p.Set<std::uint32_t>("LM_MemorySizeInMByte", 512);
+       },
+       false,
+       {fittedPairs[0], fittedPairs[1], fittedPairs[2]},
+       first(4)},
   };
   // Both ways a spooler may answer a missing value; the outcome must not differ.
   for (bool missingReportsBufferSize : {true, false}) {
@@ -363,8 +399,10 @@ TEST_F(AutoConfigurationTest, RecordsAtOddAddresses) {
   OptionPair collected[4];
   std::memcpy(collected, room, sizeof collected);
   ASSERT_EQ(read.pairCount, 4);
-  const Pairs expected = {{"QDDuplexOption", "True"}, {"QDPaperTrayConfiguration", "1TrayModule"},
-                          {"InstalledMemory", "512Meg"}, {"QDHardDisk", "True"}};
+  const Pairs expected = {{"QDDuplexOption", "True"},
+                          {"QDPaperTrayConfiguration", "1TrayModule"},
+                          {"InstalledMemory", "512Meg"},
+                          {"QDHardDisk", "True"}};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(collected[i].keyword, expected[i].first) << i;
     EXPECT_EQ(collected[i].option, expected[i].second) << i;

@@ -52,14 +52,19 @@ TEST_F(BindingTest, LatchAcceptsTheFirstPathThatFitsAndThenOnlyItself) {
   const std::string fits = PathOfLength(259);
   const Case cases[] = {
       {"same text, then other case, other path, null",
-       {{kPath, true}, {kPath, true}, {"c:\\drivers\\veltra\\QDPSCSSX.DLL", false},
-        {"C:\\Other\\qdpscssx.dll", false}, {std::nullopt, false}, {kPath, true}},
+       {{kPath, true},
+        {kPath, true},
+        {"c:\\drivers\\veltra\\QDPSCSSX.DLL", false},
+        {"C:\\Other\\qdpscssx.dll", false},
+        {std::nullopt, false},
+        {kPath, true}},
        kPath},
       {"null latches nothing", {{std::nullopt, false}, {kPath, true}}, kPath},
       {"empty is accepted and latches nothing", {{"", true}, {"", true}, {kPath, true}, {"", false}}, kPath},
       {"259 characters latch whole", {{fits, true}, {fits, true}, {fits + "a", false}}, fits},
       {"260 characters are refused and latch nothing",
-       {{PathOfLength(260), false}, {PathOfLength(260), false}, {kPath, true}}, kPath},
+       {{PathOfLength(260), false}, {PathOfLength(260), false}, {kPath, true}},
+       kPath},
       {"300 characters are refused and latch nothing",
        {{PathOfLength(300), false}, {PathOfLength(300).substr(0, 259), true}, {PathOfLength(300), false}},
        PathOfLength(259)},
@@ -142,9 +147,17 @@ TEST_F(BindingTest, BindingFailuresGiveOneAndLeaveNothingLoaded) {
   const Case cases[] = {
       {"nothing latched", [](OptionLibraryBinding&) { InstallFakeOptionLibrary(kPath); }, 0},
       {"library not loadable",
-       [](OptionLibraryBinding& b) { b.LatchPath("C:\\Elsewhere\\qdpscssx.dll"); InstallFakeOptionLibrary(kPath); }, 0},
+       [](OptionLibraryBinding& b) {
+         b.LatchPath("C:\\Elsewhere\\qdpscssx.dll");
+         InstallFakeOptionLibrary(kPath);
+       },
+       0},
       {"string export missing",
-       [](OptionLibraryBinding& b) { b.LatchPath(kPath.c_str()); InstallFakeOptionLibrary(kPath, false); }, 1},
+       [](OptionLibraryBinding& b) {
+         b.LatchPath(kPath.c_str());
+         InstallFakeOptionLibrary(kPath, false);
+       },
+       1},
   };
   for (const Case& c : cases) {
     platform::hosted::ResetLoader();
@@ -208,7 +221,6 @@ TEST_F(BindingTest, MissingLoaderEntryIsLookedForAgainByEveryQuery) {
   }
 }
 
-
 // --- The scratch room, and the latch from many threads -------------------------------------
 
 // A library whose three exports write `writes` bytes of `pattern` (a text's
@@ -256,12 +268,15 @@ TEST_F(BindingTest, AnswersLandInTheRoomAndOnlyTheDestinationsWidthComesOut) {
   const Case cases[] = {
       {"boolean of 60 bytes", Kind::kBoolean, 60, false, 0, B{'a', 'a', E, E, E, E, E, E}},
       {"integer of 60 bytes", Kind::kInteger, 60, false, 0, B{'a', 'a', 'a', 'a', E, E, E, E}},
-      {"integer of one byte keeps the caller's others", Kind::kInteger, 1, false, 0, B{'a', 0x56, 0x34, 0x12, E, E, E, E}},
-      {"integer that writes nothing keeps the caller's value", Kind::kInteger, 0, false, 0, B{0x78, 0x56, 0x34, 0x12, E, E, E, E}},
+      {"integer of one byte keeps the caller's others", Kind::kInteger, 1, false, 0,
+       B{'a', 0x56, 0x34, 0x12, E, E, E, E}},
+      {"integer that writes nothing keeps the caller's value", Kind::kInteger, 0, false, 0,
+       B{0x78, 0x56, 0x34, 0x12, E, E, E, E}},
       {"integer that fails after writing", Kind::kInteger, 60, false, 9, B{0x78, 0x56, 0x34, 0x12, E, E, E, E}},
       {"text of 65,535 characters into 6 bytes", Kind::kText, 65535, true, 0, B{'a', 'a', 'a', 'a', 'a', 0, E, E}},
       {"text without a terminator filling the room", Kind::kText, 65536, false, 0, B{'a', 'a', 'a', 'a', 'a', 0, E, E}},
-      {"short text: the bytes behind its terminator stay", Kind::kText, 2, true, 0, B{'a', 'a', 0, 'x', 'x', 'x', E, E}},
+      {"short text: the bytes behind its terminator stay", Kind::kText, 2, true, 0,
+       B{'a', 'a', 0, 'x', 'x', 'x', E, E}},
       {"text that writes nothing reads as empty", Kind::kText, 0, false, 0, B{0, 'x', 'x', 'x', 'x', 'x', E, E}},
       {"text that fails after writing", Kind::kText, 4000, true, 3, B{'x', 'x', 'x', 'x', 'x', 'x', E, E}},
   };
@@ -290,7 +305,8 @@ TEST_F(BindingTest, AnswersLandInTheRoomAndOnlyTheDestinationsWidthComesOut) {
   const std::uint8_t* scratch = ProcessOptionLibraryScratch().Room();
   ASSERT_NE(scratch, nullptr);
   EXPECT_EQ(dezariz::platform::hosted::AccessAt(scratch - 1), dezariz::platform::hosted::PageAccess::kNoAccess);
-  EXPECT_EQ(dezariz::platform::hosted::AccessAt(scratch + OptionLibraryScratch::kAnswerRoom), dezariz::platform::hosted::PageAccess::kNoAccess);
+  EXPECT_EQ(dezariz::platform::hosted::AccessAt(scratch + OptionLibraryScratch::kAnswerRoom),
+            dezariz::platform::hosted::PageAccess::kNoAccess);
   EXPECT_EQ(Loader().frees, Loader().loads);
 }
 

@@ -82,11 +82,16 @@ TEST(SpoolerSource, PairsFromTheRealPrinterData) {
     std::vector<Value> values;
     Pairs pairs;
   };
-  const Pairs fitted = {{"QDPaperTrayConfiguration", "1TrayModule"}, {"QDDuplexOption", "True"},
-                        {"InstalledMemory", "512Meg"}, {"QDHardDisk", "True"}};
+  const Pairs fitted = {{"QDPaperTrayConfiguration", "1TrayModule"},
+                        {"QDDuplexOption", "True"},
+                        {"InstalledMemory", "512Meg"},
+                        {"QDHardDisk", "True"}};
   const Case cases[] = {
       {"every value",
-       {{"LM_InputTray", 3, 4}, {"LM_DuplexModule", 1, 2}, {"LM_MemorySizeInMByte", 512, 4}, {"LM_HardDisk", 0, 2},
+       {{"LM_InputTray", 3, 4},
+        {"LM_DuplexModule", 1, 2},
+        {"LM_MemorySizeInMByte", 512, 4},
+        {"LM_HardDisk", 0, 2},
         {"LM_RamDisk", 1, 2}},
        fitted},
       {"duplex stored in four bytes",
@@ -94,25 +99,35 @@ TEST(SpoolerSource, PairsFromTheRealPrinterData) {
        {fitted[0]}},
       {"no RAM disk value",
        {{"LM_InputTray", 2, 4}, {"LM_DuplexModule", 0, 2}, {"LM_MemorySizeInMByte", 1280, 4}, {"LM_HardDisk", 0, 2}},
-       {{"QDPaperTrayConfiguration", "None"}, {"QDDuplexOption", "False"}, {"InstalledMemory", "1280Meg"},
+       {{"QDPaperTrayConfiguration", "None"},
+        {"QDDuplexOption", "False"},
+        {"InstalledMemory", "1280Meg"},
         {"QDHardDisk", "False"}}},
       {"RAM disk stored in four bytes",
-       {{"LM_InputTray", 3, 4}, {"LM_DuplexModule", 1, 2}, {"LM_MemorySizeInMByte", 512, 4}, {"LM_HardDisk", 0, 2},
+       {{"LM_InputTray", 3, 4},
+        {"LM_DuplexModule", 1, 2},
+        {"LM_MemorySizeInMByte", 512, 4},
+        {"LM_HardDisk", 0, 2},
         {"LM_RamDisk", 1, 4}},
        {fitted[0], fitted[1], fitted[2], {"QDHardDisk", "False"}}},
       {"a hard disk, memory out of range",
-       {{"LM_InputTray", 3, 4}, {"LM_DuplexModule", 2, 2}, {"LM_MemorySizeInMByte", 0x80000000u, 4},
-        {"LM_HardDisk", 1, 2}, {"LM_RamDisk", 0, 2}},
+       {{"LM_InputTray", 3, 4},
+        {"LM_DuplexModule", 2, 2},
+        {"LM_MemorySizeInMByte", 0x80000000u, 4},
+        {"LM_HardDisk", 1, 2},
+        {"LM_RamDisk", 0, 2}},
        {fitted[0], fitted[1], {"InstalledMemory", "256Meg"}, fitted[3]}},
       // Wine answers a missing value with the buffer's size as the needed size.
       {"no values at all", {}, {}},
       {"memory stored in two bytes",
-       {{"LM_InputTray", 3, 4}, {"LM_DuplexModule", 1, 2}, {"LM_MemorySizeInMByte", 512, 2}}, {fitted[0], fitted[1]}},
+       {{"LM_InputTray", 3, 4}, {"LM_DuplexModule", 1, 2}, {"LM_MemorySizeInMByte", 512, 2}},
+       {fitted[0], fitted[1]}},
   };
   const WinePrinter printer;
   ASSERT_NE(printer.handle(), nullptr) << "no Wine printer (error " << GetLastError() << ")";
-  const DescriptionFile description("_KTZADC_CommunityName = public\n_KTZADC_SNMPVersion = 2\n"
-                                    "_KTZADC_NetworkAddress = 192.0.2.99\nHardDisk = true\n");
+  const DescriptionFile description(
+      "_KTZADC_CommunityName = public\n_KTZADC_SNMPVersion = 2\n"
+      "_KTZADC_NetworkAddress = 192.0.2.99\nHardDisk = true\n");
   const std::string library = StandInLibraryPath();
   FreshModule module;
   ASSERT_TRUE(module.Loaded());

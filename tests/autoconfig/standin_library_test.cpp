@@ -29,7 +29,8 @@ struct Outcome {
   bool guardsIntact = false;
 };
 
-Outcome Request(const FreshModule& module, const std::string& libraryPath, void* context, std::uint32_t model = k7720DN) {
+Outcome Request(const FreshModule& module, const std::string& libraryPath, void* context,
+                std::uint32_t model = k7720DN) {
   AutoConfigRequest request = {};
   request.size = sizeof request;
   request.libraryPath = libraryPath.c_str();
@@ -63,42 +64,73 @@ TEST(StandInLibrary, PairsAndLoadsForEachPrinter) {
     int loads;
   };
   const Case cases[] = {
-      {"tray module, duplex unit, RAM disk", kFitted,
-       {{"QDDuplexOption", "True"}, {"QDPaperTrayConfiguration", "1TrayModule"}, {"InstalledMemory", "512Meg"},
+      {"tray module, duplex unit, RAM disk",
+       kFitted,
+       {{"QDDuplexOption", "True"},
+        {"QDPaperTrayConfiguration", "1TrayModule"},
+        {"InstalledMemory", "512Meg"},
         {"QDHardDisk", "True"}},
-       "192.0.2.41", "public", 2, 8},
+       "192.0.2.41",
+       "public",
+       2,
+       8},
       {"hard disk: the RAM disk is not asked for",
        "_KTZADC_NetworkAddress = 2001:db8::7\n_KTZADC_CommunityName = office\n_KTZADC_SNMPVersion = 1\n"
        "DuplexModule = false\nNumberOfInputTray = 2\nMemorySizeInMByte = 1281\nHardDisk = true\nRamDisk = !fail 6\n",
-       {{"QDDuplexOption", "False"}, {"QDPaperTrayConfiguration", "None"}, {"InstalledMemory", "256Meg"},
+       {{"QDDuplexOption", "False"},
+        {"QDPaperTrayConfiguration", "None"},
+        {"InstalledMemory", "256Meg"},
         {"QDHardDisk", "True"}},
-       "2001:db8::7", "office", 1, 7},
+       "2001:db8::7",
+       "office",
+       1,
+       7},
       {"every query but the address fails or is missing",
        "_KTZADC_NetworkAddress = 192.0.2.9\n_KTZADC_SNMPVersion = !fail 5\nDuplexModule = !fail 5\n"
        "NumberOfInputTray = !fail 1\nHardDisk = !fail 5\n",
        {{"QDDuplexOption", "False"}, {"QDPaperTrayConfiguration", "None"}, {"QDHardDisk", "False"}},
-       "192.0.2.9", "", 0, 8},
+       "192.0.2.9",
+       "",
+       0,
+       8},
       {"four trays, 257 MB, a quoted community name",
        "_KTZADC_NetworkAddress = 192.0.2.10\n_KTZADC_CommunityName = \"two words \"\n_KTZADC_SNMPVersion = 3\n"
        "DuplexModule = 1\nNumberOfInputTray = 4\nMemorySizeInMByte = 257\nHardDisk = 0\nRamDisk = 0\n",
-       {{"QDDuplexOption", "True"}, {"QDPaperTrayConfiguration", "None"}, {"InstalledMemory", "512Meg"},
+       {{"QDDuplexOption", "True"},
+        {"QDPaperTrayConfiguration", "None"},
+        {"InstalledMemory", "512Meg"},
         {"QDHardDisk", "False"}},
-       "192.0.2.10", "two words ", 3, 8},
+       "192.0.2.10",
+       "two words ",
+       3,
+       8},
       {"memory of 0xFFFFFFFF reads as the smallest",
        "_KTZADC_NetworkAddress = 192.0.2.11\n_KTZADC_CommunityName = public\n_KTZADC_SNMPVersion = 2\n"
        "MemorySizeInMByte = 0xFFFFFFFF\nHardDisk = true\n",
-       {{"QDDuplexOption", "False"}, {"QDPaperTrayConfiguration", "None"}, {"InstalledMemory", "256Meg"},
+       {{"QDDuplexOption", "False"},
+        {"QDPaperTrayConfiguration", "None"},
+        {"InstalledMemory", "256Meg"},
         {"QDHardDisk", "True"}},
-       "192.0.2.11", "public", 2, 7},
+       "192.0.2.11",
+       "public",
+       2,
+       7},
       {"address fails: no pairs, the SNMP settings are still asked",
        "_KTZADC_NetworkAddress = !fail 9\n_KTZADC_CommunityName = public\n_KTZADC_SNMPVersion = 2\n"
        "DuplexModule = true\n",
-       {}, "", "public", 2, 3},
+       {},
+       "",
+       "public",
+       2,
+       3},
       {"texts longer than their fields are cut",
        "_KTZADC_NetworkAddress = " + std::string(50, 'a') + "\n_KTZADC_CommunityName = " + std::string(60, 'c') +
            "\n_KTZADC_SNMPVersion = 2\nHardDisk = true\n",
        {{"QDDuplexOption", "False"}, {"QDPaperTrayConfiguration", "None"}, {"QDHardDisk", "True"}},
-       std::string(41, 'a'), std::string(33, 'c'), 2, 7},
+       std::string(41, 'a'),
+       std::string(33, 'c'),
+       2,
+       7},
   };
   FreshModule module;
   ASSERT_TRUE(module.Loaded());

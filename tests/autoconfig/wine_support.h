@@ -42,8 +42,8 @@ class FreshModule {
 
 // The folder of the running test program, with its trailing backslash.
 std::string ProgramFolder();
-std::string StandInLibraryPath();          // bin\qdpscssx.dll
-std::string StandInWithoutStringPath();    // bin\option-library-no-string\qdpscssx.dll
+std::string StandInLibraryPath();        // bin\qdpscssx.dll
+std::string StandInWithoutStringPath();  // bin\option-library-no-string\qdpscssx.dll
 
 // The stand-in counts its loads and unloads in this process's environment.
 struct StandInCounts {

@@ -1,5 +1,5 @@
 // KeyedStringList in pair mode (separator 0) and in-string mode.
-#include "src/common/keyed_string_list.h"
+#include "common/keyed_string_list.h"
 
 #include <cctype>
 #include <cstdint>
@@ -38,8 +38,14 @@ const KeyedCase kKeyedCases[] = {
      '\0',
      {"colour", "red", "size", "large"},  // 0, 7, 11, 16; tail 22
      4,
-     {{"colour", 0, 7}, {"size", 11, 16}, {"red", 7, kNull}, {"large", 16, kNull},
-      {"weight", kNull, kNull}, {"Colour", kNull, kNull}, {"colou", kNull, kNull}, {"", kNull, kNull}},
+     {{"colour", 0, 7},
+      {"size", 11, 16},
+      {"red", 7, kNull},
+      {"large", 16, kNull},
+      {"weight", kNull, kNull},
+      {"Colour", kNull, kNull},
+      {"colou", kNull, kNull},
+      {"", kNull, kNull}},
      {0, 11},
      {{INT32_MIN, 0}, {-1, 0}, {0, 0}, {1, 11}, {2, 22}, {3, kNull}, {4, kNull}, {INT32_MAX, kNull}}},
     {"pairs with a last key without value",
@@ -60,8 +66,13 @@ const KeyedCase kKeyedCases[] = {
      '=',
      {"colour=red", "size=large"},  // 0, 11; tail 22
      4,
-     {{"colour", 0, 7}, {"size", 11, 16}, {"col", kNull, kNull}, {"red", 7, kNull},
-      {"colour=red", 0, kNull}, {"", kNull, kNull}, {"colour=", kNull, kNull}},
+     {{"colour", 0, 7},
+      {"size", 11, 16},
+      {"col", kNull, kNull},
+      {"red", 7, kNull},
+      {"colour=red", 0, kNull},
+      {"", kNull, kNull},
+      {"colour=", kNull, kNull}},
      {0, 11},
      {{-1, 0}, {0, 0}, {1, 11}, {2, 22}, {3, kNull}, {4, kNull}}},
     {"a value holding the separator",
@@ -113,8 +124,7 @@ TEST(KeyedStringList, CasesInBothModes) {
     EXPECT_FALSE(list.Contains(nullptr));
 
     std::vector<std::ptrdiff_t> walk;
-    for (const char* p = list.First(); p != nullptr && walk.size() < 16; p = list.Next())
-      walk.push_back(At(list, p));
+    for (const char* p = list.First(); p != nullptr && walk.size() < 16; p = list.Next()) walk.push_back(At(list, p));
     EXPECT_EQ(walk, c.walk);
     EXPECT_EQ(list.Next(), nullptr);  // and it stays at the end
 
@@ -136,11 +146,8 @@ TEST(KeyedStringList, LoadTakesAllOrNothingInBothModes) {
     bool loaded;
   };
   const Case cases[] = {
-      {{Text(3070)}, 3072, true},
-      {{"k", Text(3068)}, 3072, true},
-      {{"k", Text(3069)}, 3073, false},
-      {{Text(3071)}, 3073, false},
-      {{"k", "v", Text(5000)}, 5006, false},
+      {{Text(3070)}, 3072, true},  {{"k", Text(3068)}, 3072, true},       {{"k", Text(3069)}, 3073, false},
+      {{Text(3071)}, 3073, false}, {{"k", "v", Text(5000)}, 5006, false},
   };
   for (char separator : {'\0', '='}) {
     const std::int32_t perString = separator == '\0' ? 1 : 2;

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/common/string_list.h"
+#include "common/string_list.h"
 #include "tests/support/multi_sz.h"
 
 namespace dezariz::test {
@@ -25,8 +25,7 @@ inline ::testing::AssertionResult Holds(const StringList& list, const std::vecto
     return ::testing::AssertionFailure() << "count " << list.Count() << ", expected " << expectedCount;
   if (used != expected.size())
     return ::testing::AssertionFailure() << "tail at " << used << ", expected " << expected.size();
-  if (std::memcmp(buffer, expected.data(), used) != 0)
-    return ::testing::AssertionFailure() << "held strings differ";
+  if (std::memcmp(buffer, expected.data(), used) != 0) return ::testing::AssertionFailure() << "held strings differ";
   for (std::size_t i = used; i < StringList::kCapacity; ++i)
     if (buffer[i] != '\0') return ::testing::AssertionFailure() << "byte " << i << " after tail is not zero";
   if (list.Cursor() < buffer || list.Cursor() > list.Tail())
@@ -35,9 +34,7 @@ inline ::testing::AssertionResult Holds(const StringList& list, const std::vecto
 }
 
 // Where a yielded pointer stands in the list's buffer, -1 for null.
-inline std::ptrdiff_t At(const StringList& list, const char* p) {
-  return p == nullptr ? -1 : p - list.Buffer();
-}
+inline std::ptrdiff_t At(const StringList& list, const char* p) { return p == nullptr ? -1 : p - list.Buffer(); }
 
 // The text at p, or "(null)", for messages and comparisons.
 inline std::string Show(const char* p) { return p == nullptr ? "(null)" : std::string(p); }

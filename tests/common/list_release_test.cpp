@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "src/common/keyed_string_list.h"
-#include "src/common/memory.h"
-#include "src/common/string_list.h"
+#include "common/keyed_string_list.h"
+#include "common/memory.h"
+#include "common/string_list.h"
 
 namespace dezariz {
 namespace {
@@ -32,8 +32,7 @@ TEST(ListRelease, DeleteHandsTheObjectToMemBlockFreeOnce) {
   };
   const Case cases[] = {
       {"StringList", [](void* at, const char* m) -> StringList* { return ::new (at) StringList(m); }},
-      {"KeyedStringList",
-       [](void* at, const char* m) -> StringList* { return ::new (at) KeyedStringList(m, '\0'); }},
+      {"KeyedStringList", [](void* at, const char* m) -> StringList* { return ::new (at) KeyedStringList(m, '\0'); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/diagnostic_log.h"
 #include "platform/hosted/runtime_stand_ins.h"
-#include "src/common/diagnostic_log.h"
 #include "tests/support/runtime_env.h"
 
 namespace dezariz::test {

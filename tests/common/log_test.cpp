@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/common/diagnostic_log.h"
+#include "common/diagnostic_log.h"
 #include "tests/support/runtime_env.h"
 
 namespace dezariz::test {
@@ -35,7 +35,7 @@ TEST_F(LogTest, EntryLayout) {
       {1, "C:\\build\\src\\common\\memory.cpp", 562, "", "Invalid MemBlock, addr = %08x.\n",
        "DAVU[INFO]: memory.cpp(562): Invalid MemBlock, addr = 0000002a.\r\n"},
       {2, "module.cpp", 7, "net", "code %d of %s", "DAVU[NOTICE]: module.cpp(7): net: code 42 of str\r\n"},
-      {3, "src/common/memory.cpp", -1, nullptr, "m", "DAVU[WARN]: src/common/memory.cpp(-1): m\r\n"},
+      {3, "common/memory.cpp", -1, nullptr, "m", "DAVU[WARN]: common/memory.cpp(-1): m\r\n"},
       {4, nullptr, 99, "tag", "m", "DAVU[ERROR]: tag: m\r\n"},
       {5, "", 99, "", "m", "DAVU[ASSERT]: m\r\n"},
       {1, "C:\\folder\\", 3, nullptr, "m", "DAVU[INFO]: (3): m\r\n"},
@@ -71,7 +71,8 @@ TEST_F(LogTest, ThresholdAdmitsItsLevelAndThoseAbove) {
     Attach(c.debugLevel);
     RemoveLog();
     // Level 6 has no name and is never written; a negative level is below every threshold.
-    for (std::int32_t level : {-1, 0, 1, 2, 3, 4, 5, 6}) EXPECT_EQ(LogPrint(level, nullptr, 0, nullptr, "%d", level), 0);
+    for (std::int32_t level : {-1, 0, 1, 2, 3, 4, 5, 6})
+      EXPECT_EQ(LogPrint(level, nullptr, 0, nullptr, "%d", level), 0);
     EXPECT_EQ(LoggedEntries(), c.expected) << "threshold " << (c.debugLevel ? *c.debugLevel : 0);
     if (c.expected.empty()) {
       EXPECT_FALSE(ReadLog()) << "an idle log creates no file";
@@ -101,8 +102,7 @@ TEST_F(LogTest, EntryTextIsCutAt255Characters) {
       {"exactly full", nullptr, std::string(243, 'm'), header + std::string(243, 'm')},
       {"long message", nullptr, std::string(300, 'm'), header + std::string(243, 'm')},
       {"line feed beyond the cut", nullptr, std::string(243, 'm') + "\n", header + std::string(243, 'm')},
-      {"line feed as the last kept character", nullptr, std::string(242, 'm') + "\n",
-       header + std::string(242, 'm')},
+      {"line feed as the last kept character", nullptr, std::string(242, 'm') + "\n", header + std::string(242, 'm')},
       {"long tag leaves no room", longTag.c_str(), "m", header + std::string(243, 't')},
   };
   Attach(1);

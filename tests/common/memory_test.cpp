@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "src/common/memory.h"
-#include "src/common/module_state.h"
+#include "common/memory.h"
+#include "common/module_state.h"
 #include "tests/support/runtime_env.h"
 
 namespace dezariz::test {

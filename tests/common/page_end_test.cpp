@@ -16,11 +16,11 @@
 #include <unistd.h>
 #endif
 
+#include "common/keyed_string_list.h"
+#include "common/string_list.h"
 #include "plugin/model_catalogue.h"
 #include "plugin/model_queries.h"
 #include "plugin/picture_selection.h"
-#include "src/common/keyed_string_list.h"
-#include "src/common/string_list.h"
 #include "tests/common/list_checks.h"
 #include "tests/support/multi_sz.h"
 
@@ -44,7 +44,8 @@ class GuardedPage {
     size_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     void* map = mmap(nullptr, 3 * size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     base_ = map == MAP_FAILED ? nullptr : static_cast<char*>(map);
-    if (base_ != nullptr && (mprotect(base_, size_, PROT_NONE) != 0 || mprotect(base_ + 2 * size_, size_, PROT_NONE) != 0))
+    if (base_ != nullptr &&
+        (mprotect(base_, size_, PROT_NONE) != 0 || mprotect(base_ + 2 * size_, size_, PROT_NONE) != 0))
       base_ = nullptr;
 #endif
   }

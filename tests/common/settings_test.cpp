@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/module_state.h"
+#include "common/registry_settings.h"
 #include "platform/runtime_calls.h"
-#include "src/common/module_state.h"
-#include "src/common/registry_settings.h"
 #include "tests/support/runtime_env.h"
 
 namespace dezariz::test {

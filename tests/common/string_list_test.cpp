@@ -1,5 +1,5 @@
 // StringList and CopyMultiSz.
-#include "src/common/string_list.h"
+#include "common/string_list.h"
 
 #include <cstdint>
 #include <cstring>
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/common/keyed_string_list.h"
+#include "common/keyed_string_list.h"
 #include "tests/common/list_checks.h"
 #include "tests/support/canary_buffer.h"
 
@@ -126,9 +126,7 @@ TEST_F(RedGreenBlue, WalkYieldsEachStringThenNullForGood) {
   EXPECT_EQ(At(list, list.First()), 0);  // First restarts
 }
 
-TEST_F(RedGreenBlue, NextWithoutFirstStartsFromTheFirstByte) {
-  EXPECT_EQ(Show(list.Next()), "green");
-}
+TEST_F(RedGreenBlue, NextWithoutFirstStartsFromTheFirstByte) { EXPECT_EQ(Show(list.Next()), "green"); }
 
 TEST_F(RedGreenBlue, GetAtIndexesStrings) {
   const struct {
@@ -142,8 +140,8 @@ TEST_F(RedGreenBlue, ContainsWholeStringsCaseCounting) {
   const struct {
     const char* text;
     bool found;
-  } cases[] = {{"green", true}, {"red", true}, {"blue", true}, {"Green", false},
-               {"gree", false}, {"greens", false}, {"", false}, {nullptr, false}};
+  } cases[] = {{"green", true}, {"red", true},     {"blue", true}, {"Green", false},
+               {"gree", false}, {"greens", false}, {"", false},    {nullptr, false}};
   for (const auto& c : cases) EXPECT_EQ(list.Contains(c.text), c.found) << Show(c.text);
 }
 
@@ -152,9 +150,13 @@ TEST_F(RedGreenBlue, EqualsOnlyTheSameStringsInTheSameOrder) {
     MultiSz other;
     bool equal;
   } cases[] = {
-      {{"red", "green", "blue"}, true}, {{"red", "green"}, false},
-      {{"red", "green", "blue", "white"}, false}, {{"blue", "green", "red"}, false},
-      {{"red", "green", "Blue"}, false}, {{"red", "green", "blu"}, false}, {{}, false},
+      {{"red", "green", "blue"}, true},
+      {{"red", "green"}, false},
+      {{"red", "green", "blue", "white"}, false},
+      {{"blue", "green", "red"}, false},
+      {{"red", "green", "Blue"}, false},
+      {{"red", "green", "blu"}, false},
+      {{}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(list.EqualsMultiSz(c.other.get()), c.equal) << c.other.size();
   EXPECT_FALSE(list.EqualsMultiSz(nullptr));

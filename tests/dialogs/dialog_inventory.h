@@ -21,8 +21,8 @@ struct ExpectedDialog {
   const char* style;  // "shell font", "plain", "context help" or "visible"
   bool extendedHelp;  // WS_EX_CONTEXTHELP
   std::uint16_t pointSize;
-  std::uint16_t weight;   // extended templates only
-  std::uint8_t charset;   // extended templates only
+  std::uint16_t weight;                   // extended templates only
+  std::uint8_t charset;                   // extended templates only
   std::vector<ExpectedControl> controls;  // in template order
 };
 

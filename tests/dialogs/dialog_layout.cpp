@@ -19,19 +19,19 @@ constexpr int kComboFieldHeight = 13;
 constexpr std::size_t kLongestLabel = 60;
 
 enum class Role {
-  Label,       // static text
-  TextArea,    // static text left empty for the host to fill
-  Picture,     // icon or bitmap
-  Line,        // a separator one unit thick
-  Frame,       // an empty frame that may hold other controls
-  NoteFrame,   // the sunken box behind a note
-  Filled,      // a filled rectangle
+  Label,      // static text
+  TextArea,   // static text left empty for the host to fill
+  Picture,    // icon or bitmap
+  Line,       // a separator one unit thick
+  Frame,      // an empty frame that may hold other controls
+  NoteFrame,  // the sunken box behind a note
+  Filled,     // a filled rectangle
   PushButton,
   CheckBox,
   Radio,
   GroupBox,
   Edit,
-  TextView,    // multi-line edit
+  TextView,  // multi-line edit
   Combo,
   ListBox,
   Spin,
@@ -42,25 +42,44 @@ enum class Role {
 
 const char* RoleName(Role r) {
   switch (r) {
-    case Role::Label: return "label";
-    case Role::TextArea: return "text area";
-    case Role::Picture: return "picture";
-    case Role::Line: return "line";
-    case Role::Frame: return "frame";
-    case Role::NoteFrame: return "note frame";
-    case Role::Filled: return "filled rectangle";
-    case Role::PushButton: return "button";
-    case Role::CheckBox: return "check box";
-    case Role::Radio: return "radio button";
-    case Role::GroupBox: return "group box";
-    case Role::Edit: return "edit";
-    case Role::TextView: return "text view";
-    case Role::Combo: return "list";
-    case Role::ListBox: return "list box";
-    case Role::Spin: return "spin";
-    case Role::Slider: return "slider";
-    case Role::TimePicker: return "time picker";
-    case Role::Other: return "control";
+    case Role::Label:
+      return "label";
+    case Role::TextArea:
+      return "text area";
+    case Role::Picture:
+      return "picture";
+    case Role::Line:
+      return "line";
+    case Role::Frame:
+      return "frame";
+    case Role::NoteFrame:
+      return "note frame";
+    case Role::Filled:
+      return "filled rectangle";
+    case Role::PushButton:
+      return "button";
+    case Role::CheckBox:
+      return "check box";
+    case Role::Radio:
+      return "radio button";
+    case Role::GroupBox:
+      return "group box";
+    case Role::Edit:
+      return "edit";
+    case Role::TextView:
+      return "text view";
+    case Role::Combo:
+      return "list";
+    case Role::ListBox:
+      return "list box";
+    case Role::Spin:
+      return "spin";
+    case Role::Slider:
+      return "slider";
+    case Role::TimePicker:
+      return "time picker";
+    case Role::Other:
+      return "control";
   }
   return "control";
 }
@@ -149,8 +168,7 @@ Role RoleOf(const std::wstring& cls, const TemplateControl& c, const std::wstrin
 
 // Controls whose own text does not name them, so a label in front does.
 bool NeedsLabel(Role r) {
-  return r == Role::Edit || r == Role::Combo || r == Role::ListBox || r == Role::TimePicker ||
-         r == Role::TextView;
+  return r == Role::Edit || r == Role::Combo || r == Role::ListBox || r == Role::TimePicker || r == Role::TextView;
 }
 bool IsContainer(Role r) { return r == Role::GroupBox || r == Role::Frame || r == Role::NoteFrame; }
 
@@ -223,9 +241,12 @@ int WrappedLines(const std::wstring& text, int width, int* widest) {
       if (next == std::wstring::npos) next = line.size();
       const int word = static_cast<int>(next - at) * kCharWidth;
       *widest = std::max(*widest, word);
-      if (used < 0) used = word;
-      else if (used + kCharWidth + word <= width) used += kCharWidth + word;
-      else ++count, used = word;
+      if (used < 0)
+        used = word;
+      else if (used + kCharWidth + word <= width)
+        used += kCharWidth + word;
+      else
+        ++count, used = word;
       at = next + 1;
     }
     lines += count;
@@ -270,8 +291,8 @@ class Checker {
     violations_.push_back("dialog " + std::to_string(d_.resourceId) + ": " + what);
   }
   static std::string Box(const Rect& r) {
-    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.width()) +
-           " x " + std::to_string(r.height()) + ")";
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.width()) + " x " +
+           std::to_string(r.height()) + ")";
   }
 
   void Inside(const Control& c) {
@@ -294,16 +315,20 @@ class Checker {
     const DWORD s = c.t->style;
     switch (c.role) {
       case Role::PushButton:
-        if (s & BS_MULTILINE) Height(c, 20, 28);
-        else Height(c, 14, 15);
+        if (s & BS_MULTILINE)
+          Height(c, 20, 28);
+        else
+          Height(c, 14, 15);
         break;
       case Role::CheckBox:
       case Role::Radio:
         if (!(s & BS_MULTILINE)) Height(c, 8, 12);
         break;
       case Role::Edit:
-        if (s & WS_BORDER || c.t->exStyle & WS_EX_CLIENTEDGE) Height(c, 12, 14);
-        else Height(c, 8, 14);
+        if (s & WS_BORDER || c.t->exStyle & WS_EX_CLIENTEDGE)
+          Height(c, 12, 14);
+        else
+          Height(c, 8, 14);
         break;
       case Role::Combo:
         Height(c, 30, 400);  // room for the list to drop down
@@ -365,18 +390,24 @@ class Checker {
     switch (c.role) {
       case Role::Label: {
         const DWORD type = s & SS_TYPEMASK;
-        if (type == SS_LEFTNOWORDWRAP || type == SS_SIMPLE || (s & SS_CENTERIMAGE)) singleLine(0);
-        else tooNarrow(0, std::max(1, c.full.height() / kLineHeight));
+        if (type == SS_LEFTNOWORDWRAP || type == SS_SIMPLE || (s & SS_CENTERIMAGE))
+          singleLine(0);
+        else
+          tooNarrow(0, std::max(1, c.full.height() / kLineHeight));
         break;
       }
       case Role::PushButton:
-        if (s & BS_MULTILINE) tooNarrow(8, std::max(1, (c.full.height() - 4) / kLineHeight));
-        else singleLine(8);
+        if (s & BS_MULTILINE)
+          tooNarrow(8, std::max(1, (c.full.height() - 4) / kLineHeight));
+        else
+          singleLine(8);
         break;
       case Role::CheckBox:
       case Role::Radio:
-        if (s & BS_MULTILINE) tooNarrow(12, std::max(1, c.full.height() / kLineHeight));
-        else singleLine(12);
+        if (s & BS_MULTILINE)
+          tooNarrow(12, std::max(1, c.full.height() / kLineHeight));
+        else
+          singleLine(12);
         break;
       case Role::GroupBox:
         singleLine(12);
@@ -407,10 +438,10 @@ class Checker {
     const Rect& l = label.rect;
     const Rect& n = named->rect;
     const int labelMiddle = (l.top + l.bottom) / 2;
-    const bool beside = l.right <= n.left + 1 && n.left - l.right <= 20 && labelMiddle >= n.top &&
-                        labelMiddle <= n.bottom;
-    const bool above = l.bottom <= n.top + 1 && n.top - l.bottom <= 6 && l.left < n.right &&
-                       n.left < l.right && l.left <= n.left + n.width() / 2;
+    const bool beside =
+        l.right <= n.left + 1 && n.left - l.right <= 20 && labelMiddle >= n.top && labelMiddle <= n.bottom;
+    const bool above = l.bottom <= n.top + 1 && n.top - l.bottom <= 6 && l.left < n.right && n.left < l.right &&
+                       l.left <= n.left + n.width() / 2;
     if (!beside && !above)
       Report(Name(label) + " " + Box(l) + " is neither beside nor just above " + Name(*named) + " " + Box(n));
   }

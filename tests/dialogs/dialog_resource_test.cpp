@@ -163,8 +163,7 @@ TEST(DialogResources, MenusHoldTheirItems) {
   };
   const Case cases[] = {
       {L"POPUPMENU_HELP", {{MF_END, 10008, L"Guida &rapida"}}},
-      {L"POPUPMENU_ADVANCED",
-       {{0, 10008, L"Guida &rapida"}, {0, 0, L""}, {MF_END, 10009, L"&Informazioni su..."}}},
+      {L"POPUPMENU_ADVANCED", {{0, 10008, L"Guida &rapida"}, {0, 0, L""}, {MF_END, 10009, L"&Informazioni su..."}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Utf8(c.name));

@@ -5,7 +5,7 @@
 namespace dezariz::test {
 namespace {
 
-constexpr std::uint32_t kSetFont = 0x40;   // DS_SETFONT; DS_SHELLFONT includes it
+constexpr std::uint32_t kSetFont = 0x40;    // DS_SETFONT; DS_SHELLFONT includes it
 constexpr std::uint16_t kMenuPopup = 0x10;  // MF_POPUP
 constexpr std::uint16_t kMenuEnd = 0x80;    // MF_END: last item of its level
 
@@ -42,8 +42,10 @@ class Reader {
   }
 
   void Skip(std::size_t n) {
-    if (n > size_ - at_) ok_ = false;
-    else at_ += n;
+    if (n > size_ - at_)
+      ok_ = false;
+    else
+      at_ += n;
   }
   // Items start on 32-bit boundaries, counted from the template's start.
   void AlignDword() { Skip((4 - at_ % 4) % 4); }
@@ -87,8 +89,7 @@ bool ParseMenuItems(Reader& r, int depth, std::vector<MenuItem>* out, std::strin
 
 }  // namespace
 
-bool ParseDialogTemplate(const std::uint8_t* data, std::size_t size, DialogTemplate* out,
-                         std::string* error) {
+bool ParseDialogTemplate(const std::uint8_t* data, std::size_t size, DialogTemplate* out, std::string* error) {
   Reader r(data, size);
   DialogTemplate t;
   t.resourceId = out->resourceId;
@@ -146,8 +147,9 @@ bool ParseDialogTemplate(const std::uint8_t* data, std::size_t size, DialogTempl
     c.creationDataSize = r.Word();
     // Classic templates count the size word itself in a non-zero size.
     if (c.creationDataSize != 0) r.Skip(t.extended ? c.creationDataSize : c.creationDataSize - 2u);
-    if (!r.ok()) return Fail(error, "control " + std::to_string(i + 1) + " of " +
-                                        std::to_string(count) + " runs past the end of the resource");
+    if (!r.ok())
+      return Fail(error, "control " + std::to_string(i + 1) + " of " + std::to_string(count) +
+                             " runs past the end of the resource");
     t.controls.push_back(c);
   }
   *out = t;
@@ -157,13 +159,20 @@ bool ParseDialogTemplate(const std::uint8_t* data, std::size_t size, DialogTempl
 std::wstring ClassNameOf(const NameOrOrdinal& windowClass) {
   if (windowClass.isOrdinal) {
     switch (windowClass.ordinal) {
-      case 0x80: return L"BUTTON";
-      case 0x81: return L"EDIT";
-      case 0x82: return L"STATIC";
-      case 0x83: return L"LISTBOX";
-      case 0x84: return L"SCROLLBAR";
-      case 0x85: return L"COMBOBOX";
-      default: return L"#" + std::to_wstring(windowClass.ordinal);
+      case 0x80:
+        return L"BUTTON";
+      case 0x81:
+        return L"EDIT";
+      case 0x82:
+        return L"STATIC";
+      case 0x83:
+        return L"LISTBOX";
+      case 0x84:
+        return L"SCROLLBAR";
+      case 0x85:
+        return L"COMBOBOX";
+      default:
+        return L"#" + std::to_wstring(windowClass.ordinal);
     }
   }
   std::wstring upper = windowClass.name;
@@ -175,8 +184,7 @@ std::wstring TextOf(const NameOrOrdinal& text) {
   return text.isOrdinal ? L"#" + std::to_wstring(text.ordinal) : text.name;
 }
 
-bool ParseMenuTemplate(const std::uint8_t* data, std::size_t size, std::vector<MenuItem>* out,
-                       std::string* error) {
+bool ParseMenuTemplate(const std::uint8_t* data, std::size_t size, std::vector<MenuItem>* out, std::string* error) {
   Reader r(data, size);
   const std::uint16_t version = r.Word();
   const std::uint16_t headerSize = r.Word();

@@ -48,8 +48,7 @@ struct DialogTemplate {
 };
 
 // False with a reason when the bytes are not a whole, well-formed template.
-bool ParseDialogTemplate(const std::uint8_t* data, std::size_t size, DialogTemplate* out,
-                         std::string* error);
+bool ParseDialogTemplate(const std::uint8_t* data, std::size_t size, DialogTemplate* out, std::string* error);
 
 // The class as the dialog manager resolves it: the predefined ordinals by
 // their upper-case names, a string class upper-cased (class names are not
@@ -66,7 +65,6 @@ struct MenuItem {
 };
 
 // Classic menu templates only (version 0); false with a reason otherwise.
-bool ParseMenuTemplate(const std::uint8_t* data, std::size_t size, std::vector<MenuItem>* out,
-                       std::string* error);
+bool ParseMenuTemplate(const std::uint8_t* data, std::size_t size, std::vector<MenuItem>* out, std::string* error);
 
 }  // namespace dezariz::test

@@ -59,8 +59,7 @@ std::vector<LANGID> ResourceLanguages(HMODULE module, LPCWSTR type, LPCWSTR name
   return languages;
 }
 
-std::optional<std::vector<std::uint8_t>> ResourceBytes(HMODULE module, LPCWSTR type, LPCWSTR name,
-                                                       LANGID language) {
+std::optional<std::vector<std::uint8_t>> ResourceBytes(HMODULE module, LPCWSTR type, LPCWSTR name, LANGID language) {
   HRSRC found = FindResourceExW(module, type, name, language);
   if (found == nullptr) return std::nullopt;
   HGLOBAL loaded = LoadResource(module, found);
@@ -89,8 +88,8 @@ std::vector<ExpectedDialog> AllExpectedDialogs() {
 
 std::string Utf8(const std::wstring& text) {
   if (text.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                    nullptr, nullptr);
+  const int n =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string out(n, '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
   return out;

@@ -23,8 +23,7 @@ HMODULE DialogModule();
 std::vector<std::uint16_t> ResourceIds(HMODULE module, LPCWSTR type);   // numbered resources
 std::vector<std::wstring> ResourceNames(HMODULE module, LPCWSTR type);  // named resources
 std::vector<LANGID> ResourceLanguages(HMODULE module, LPCWSTR type, LPCWSTR name);
-std::optional<std::vector<std::uint8_t>> ResourceBytes(HMODULE module, LPCWSTR type, LPCWSTR name,
-                                                       LANGID language);
+std::optional<std::vector<std::uint8_t>> ResourceBytes(HMODULE module, LPCWSTR type, LPCWSTR name, LANGID language);
 
 // The Italian template of dialog `id`, parsed; nullopt with a reason.
 std::optional<DialogTemplate> LoadDialogTemplate(HMODULE module, std::uint16_t id, std::string* error);

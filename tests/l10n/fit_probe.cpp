@@ -26,14 +26,15 @@ std::string Utf8(const std::wstring& text) {
 }
 
 BOOL CALLBACK CollectDialog(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) {
-  if (IS_INTRESOURCE(name)) reinterpret_cast<std::vector<WORD>*>(param)->push_back(LOWORD(reinterpret_cast<ULONG_PTR>(name)));
+  if (IS_INTRESOURCE(name))
+    reinterpret_cast<std::vector<WORD>*>(param)->push_back(LOWORD(reinterpret_cast<ULONG_PTR>(name)));
   return TRUE;
 }
 
 struct Room {
   const char* kind;
-  RECT text;        // where the control draws its text, in client coordinates
-  UINT format;      // DrawText format the control uses
+  RECT text;    // where the control draws its text, in client coordinates
+  UINT format;  // DrawText format the control uses
 };
 
 // Where each kind of control puts its text. Push buttons keep their 3D edge
@@ -95,7 +96,8 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "usage: fit_probe MODULE.dll\n");
     return 2;
   }
-  INITCOMMONCONTROLSEX classes{sizeof(classes), ICC_UPDOWN_CLASS | ICC_BAR_CLASSES | ICC_DATE_CLASSES | ICC_STANDARD_CLASSES};
+  INITCOMMONCONTROLSEX classes{sizeof(classes),
+                               ICC_UPDOWN_CLASS | ICC_BAR_CLASSES | ICC_DATE_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&classes);
   HMODULE module = LoadLibraryExW(argv[1], /*hFile=*/nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (module == nullptr) {
@@ -142,7 +144,8 @@ int wmain(int argc, wchar_t** argv) {
       RECT need{0, 0, width, 0};
       DrawTextW(dc, text.c_str(), length, &need, room.format | DT_CALCRECT);
       RECT line{0, 0, 0, 0};
-      DrawTextW(dc, text.c_str(), length, &line, (room.format & ~static_cast<UINT>(DT_WORDBREAK)) | DT_SINGLELINE | DT_CALCRECT);
+      DrawTextW(dc, text.c_str(), length, &line,
+                (room.format & ~static_cast<UINT>(DT_WORDBREAK)) | DT_SINGLELINE | DT_CALCRECT);
       const int points = MulDiv(metrics.tmHeight - metrics.tmInternalLeading, 72, GetDeviceCaps(dc, LOGPIXELSY));
       SelectObject(dc, old);
       ReleaseDC(control, dc);

@@ -1,2 +1,2 @@
-// Must not compile: src/common/ sits below autoconfig/.
+// Must not compile: common/ sits below autoconfig/.
 #include "autoconfig/host_records.h"

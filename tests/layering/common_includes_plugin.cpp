@@ -1,2 +1,2 @@
-// Must not compile: src/common/ sits below plugin/.
+// Must not compile: common/ sits below plugin/.
 #include "plugin/model_catalogue.h"

@@ -1,2 +1,2 @@
 // Must not compile: the seam sits below every layer.
-#include "src/common/module_state.h"
+#include "common/module_state.h"

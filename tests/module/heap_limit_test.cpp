@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/runtime_env.h"
 #include "tests/support/module_under_test.h"
+#include "tests/support/runtime_env.h"
 
 namespace dezariz::test {
 namespace {
@@ -46,8 +46,10 @@ TEST(HeapLimit, AMaximumTheHeapCannotHaveRefusesTheLoad) {
   };
   Removed cleanup;
   for (const Case& c : cases) {
-    if (c.type) SetSetting(L"MaxHeapSize", *c.type, c.data);
-    else RemoveSetting(L"MaxHeapSize");
+    if (c.type)
+      SetSetting(L"MaxHeapSize", *c.type, c.data);
+    else
+      RemoveSetting(L"MaxHeapSize");
     SetLastError(0);
     HMODULE module = LoadLibraryW(ModulePath().c_str());
     const DWORD error = GetLastError();

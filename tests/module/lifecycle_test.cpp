@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "autoconfig/option_library_scratch.h"
+#include "common/module_state.h"
 #include "platform/hosted/runtime_stand_ins.h"
 #include "platform/hosted/virtual_memory_stand_ins.h"
-#include "src/common/module_state.h"
 #include "tests/support/runtime_env.h"
 
 extern "C" int DllMain(void* moduleHandle, std::uint32_t reason, void* reserved);
@@ -53,19 +53,19 @@ TEST_F(LifecycleTest, AttachSetsUpInOrder) {
   SetDwordSetting(L"DebugLevel", 2);
   ASSERT_EQ(Load(), 1);
   EXPECT_EQ(platform::hosted::Journal(), (Journal{
-                                   "InitializeCriticalSection",
-                                   "LoadStringW(1)",
-                                   kOpenKey,
-                                   "RegQueryValueExW(MaxHeapSize, 4)",
-                                   "RegCloseKey",
-                                   "HeapCreate(0x0, 0x10000, 0x123456)",
-                                   "GetModuleFileNameW(260)",
-                                   "setlocale(LC_CTYPE, \"\")",
-                                   "LoadStringW(1)",
-                                   kOpenKey,
-                                   "RegQueryValueExW(DebugLevel, 4)",
-                                   "RegCloseKey",
-                               }))
+                                             "InitializeCriticalSection",
+                                             "LoadStringW(1)",
+                                             kOpenKey,
+                                             "RegQueryValueExW(MaxHeapSize, 4)",
+                                             "RegCloseKey",
+                                             "HeapCreate(0x0, 0x10000, 0x123456)",
+                                             "GetModuleFileNameW(260)",
+                                             "setlocale(LC_CTYPE, \"\")",
+                                             "LoadStringW(1)",
+                                             kOpenKey,
+                                             "RegQueryValueExW(DebugLevel, 4)",
+                                             "RegCloseKey",
+                                         }))
       << "the attach's own steps and nothing else";
   EXPECT_EQ(ProcessOptionLibraryScratch().Room(), nullptr) << "the option library's room waits for a query";
   EXPECT_EQ(moduleState.moduleHandle, platform::hosted::kThisModule);
@@ -87,8 +87,10 @@ TEST_F(LifecycleTest, MaxHeapSizeIsTheHeapsMaximum) {
       {0xFFFFFFFF, "HeapCreate(0x0, 0x10000, 0xffffffff)"},
   };
   for (const Case& c : cases) {
-    if (c.setting) SetDwordSetting(L"MaxHeapSize", *c.setting);
-    else RemoveSetting(L"MaxHeapSize");
+    if (c.setting)
+      SetDwordSetting(L"MaxHeapSize", *c.setting);
+    else
+      RemoveSetting(L"MaxHeapSize");
     ASSERT_EQ(Load(), 1);
     const Journal& calls = platform::hosted::Journal();
     EXPECT_NE(std::find(calls.begin(), calls.end(), c.expected), calls.end()) << c.expected;
@@ -103,9 +105,11 @@ TEST_F(LifecycleTest, RefusedLoadReleasesEverythingAndItsDetachDoesNothing) {
     Journal release;  // the attach's last calls
   };
   const Case cases[] = {
-      {"no heap", &platform::hosted::RuntimeSwitches::failHeapCreate,
+      {"no heap",
+       &platform::hosted::RuntimeSwitches::failHeapCreate,
        {"HeapCreate(0x0, 0x10000, 0x0)", "EnterCriticalSection", "LeaveCriticalSection", "DeleteCriticalSection"}},
-      {"no module path", &platform::hosted::RuntimeSwitches::failModuleFileName,
+      {"no module path",
+       &platform::hosted::RuntimeSwitches::failModuleFileName,
        {"GetModuleFileNameW(260)", "EnterCriticalSection", "HeapDestroy (lock held)", "LeaveCriticalSection",
         "DeleteCriticalSection"}},
   };
@@ -135,7 +139,7 @@ TEST_F(LifecycleTest, DetachDestroysTheHeapUnderTheLockThenDeletesIt) {
   const platform::HeapHandle heap = moduleState.heap;
   EXPECT_EQ(Unload(), 1);
   EXPECT_EQ(platform::hosted::Journal(), (Journal{"EnterCriticalSection", "HeapDestroy (lock held)",
-                                        "LeaveCriticalSection", "DeleteCriticalSection"}));
+                                                  "LeaveCriticalSection", "DeleteCriticalSection"}));
   EXPECT_FALSE(platform::hosted::HeapExists(heap));
   EXPECT_EQ(moduleState.heap, nullptr);
   EXPECT_FALSE(platform::hosted::LockInitialised(&moduleState.lock));
@@ -151,8 +155,9 @@ TEST_F(LifecycleTest, DetachReleasesTheRoomAQueryMade) {
   ASSERT_TRUE(ProcessOptionLibraryScratch().Reserve());  // as the load's first option query does
   ASSERT_EQ(platform::hosted::Reservations(), before + 1);
   EXPECT_EQ(Unload(), 1);
-  EXPECT_EQ(platform::hosted::Journal(), (Journal{"VirtualFree(base, 0x0, 0x8000)", "EnterCriticalSection",
-                                        "HeapDestroy (lock held)", "LeaveCriticalSection", "DeleteCriticalSection"}));
+  EXPECT_EQ(platform::hosted::Journal(),
+            (Journal{"VirtualFree(base, 0x0, 0x8000)", "EnterCriticalSection", "HeapDestroy (lock held)",
+                     "LeaveCriticalSection", "DeleteCriticalSection"}));
   EXPECT_EQ(ProcessOptionLibraryScratch().Room(), nullptr);
   EXPECT_EQ(platform::hosted::Reservations(), before);
   EXPECT_EQ(platform::hosted::Misuse(), Journal{});

@@ -30,7 +30,8 @@ TEST(ModuleLoad, LoadsAnswersSurvivesAThreadAndUnloads) {
     EXPECT_EQ(AskSupported(module), 1u);
 
     // The loader tells the module of the thread's start and end.
-    HANDLE thread = CreateThread(nullptr, 0, [](void*) -> DWORD { return 7; }, nullptr, 0, nullptr);
+    HANDLE thread = CreateThread(
+        nullptr, 0, [](void*) -> DWORD { return 7; }, nullptr, 0, nullptr);
     ASSERT_NE(thread, nullptr);
     ASSERT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
     DWORD code = 0;
@@ -51,8 +52,9 @@ TEST(ModuleLoad, StringOneIsTheSettingsKeyInItalian) {
   EXPECT_EQ(LoadStringW(module, 1, text, 260), 54);
   EXPECT_EQ(std::wstring(text), L"Software\\Tarvel\\Veltra 7720\\PostScript Printer Driver\\");
   // String 1 lives in the first block of the string table.
-  EXPECT_NE(FindResourceExW(module, MAKEINTRESOURCEW(6), MAKEINTRESOURCEW(1), MAKELANGID(LANG_ITALIAN, SUBLANG_ITALIAN)),
-            nullptr);
+  EXPECT_NE(
+      FindResourceExW(module, MAKEINTRESOURCEW(6), MAKEINTRESOURCEW(1), MAKELANGID(LANG_ITALIAN, SUBLANG_ITALIAN)),
+      nullptr);
   FreeLibrary(module);
 }
 

@@ -34,9 +34,18 @@ extern "C" {
 void* __real_malloc(std::size_t);
 void* __real_calloc(std::size_t, std::size_t);
 void* __real_realloc(void*, std::size_t);
-void* __wrap_malloc(std::size_t n) { Count(); return __real_malloc(n); }
-void* __wrap_calloc(std::size_t n, std::size_t m) { Count(); return __real_calloc(n, m); }
-void* __wrap_realloc(void* p, std::size_t n) { Count(); return __real_realloc(p, n); }
+void* __wrap_malloc(std::size_t n) {
+  Count();
+  return __real_malloc(n);
+}
+void* __wrap_calloc(std::size_t n, std::size_t m) {
+  Count();
+  return __real_calloc(n, m);
+}
+void* __wrap_realloc(void* p, std::size_t n) {
+  Count();
+  return __real_realloc(p, n);
+}
 }
 
 void* operator new(std::size_t n) {
@@ -55,12 +64,18 @@ namespace {
 
 // An option library whose exports answer from constants, so that the library
 // itself allocates nothing while the module asks it.
-std::int32_t Boolean(void*, const char*, std::uint32_t, std::uint16_t* v) { *v = 0; return 0; }
+std::int32_t Boolean(void*, const char*, std::uint32_t, std::uint16_t* v) {
+  *v = 0;
+  return 0;
+}
 std::int32_t Integer(void*, const char* name, std::uint32_t, std::int32_t* v) {
   *v = std::strcmp(name, "NumberOfInputTray") == 0 ? 3 : 512;
   return 0;
 }
-std::int32_t String(void*, const char*, std::uint32_t, char* v) { std::strcpy(v, "192.0.2.1"); return 0; }
+std::int32_t String(void*, const char*, std::uint32_t, char* v) {
+  std::strcpy(v, "192.0.2.1");
+  return 0;
+}
 
 // Short enough for the stand-in's own strings to stay without heap storage.
 constexpr char kLibraryPath[] = "C:\\q.dll";
@@ -71,10 +86,10 @@ class NoAllocation : public ::testing::Test {
     platform::hosted::ResetRuntime();
     platform::hosted::ResetLoader();
     platform::hosted::AddFakeLibrary(kLibraryPath, {
-        {"KTZADC_GetValueBoolean", platform::hosted::AsExport(&Boolean)},
-        {"KTZADC_GetValueInteger", platform::hosted::AsExport(&Integer)},
-        {"KTZADC_GetValueString", platform::hosted::AsExport(&String)},
-    });
+                                                       {"KTZADC_GetValueBoolean", platform::hosted::AsExport(&Boolean)},
+                                                       {"KTZADC_GetValueInteger", platform::hosted::AsExport(&Integer)},
+                                                       {"KTZADC_GetValueString", platform::hosted::AsExport(&String)},
+                                                   });
     printer_.Set<std::uint32_t>("LM_InputTray", 3);
     printer_.Set<std::uint16_t>("LM_DuplexModule", 1);
     printer_.Set<std::uint32_t>("LM_MemorySizeInMByte", 768);
@@ -100,11 +115,13 @@ class NoAllocation : public ::testing::Test {
 };
 
 TEST_F(NoAllocation, EveryRequestCode) {
-  const char settings[] = "KTPaperTrayConfiguration\0" "1TrayModule\0";
+  const char settings[] =
+      "KTPaperTrayConfiguration\0"
+      "1TrayModule\0";
   const char* pair[] = {"*UseFormTrayTable", "x"};
   const std::uint32_t capacity = 3072;
-  std::vector<std::int32_t> codes = {0,   1,   2,   3,   4,    5,    7,    102,  103,  105,  108, 109,
-                                     400, 450, 600, 601, 605,  1001, 1002, 1004, 1005, 1006, 1007, 1008, -1};
+  std::vector<std::int32_t> codes = {0,   1,   2,   3,   4,    5,    7,    102,  103,  105,  108,  109, 400,
+                                     450, 600, 601, 605, 1001, 1002, 1004, 1005, 1006, 1007, 1008, -1};
   for (std::uint32_t model : {k7720N, k7720DN, 1u}) {
     for (std::int32_t code : codes) {
       alignas(8) char out[3072] = {};

@@ -26,8 +26,7 @@ TEST(CloseKeepsLastError, FileAndItsOwner) {
   ASSERT_NE(GetTempPathW(MAX_PATH, folder), 0u);
   const std::wstring path = std::wstring(folder) + L"dezariz-close-test.tmp";
   {
-    UniqueFile file(CreateFileW(path.c_str(), kGenericWrite, 0, nullptr, kOpenAlways,
-                                kFileAttributeNormal, nullptr));
+    UniqueFile file(CreateFileW(path.c_str(), kGenericWrite, 0, nullptr, kOpenAlways, kFileAttributeNormal, nullptr));
     ASSERT_TRUE(file);
     ::SetLastError(kEarlierError);
   }

@@ -34,12 +34,34 @@ TEST(RequestSupported, KnownModelsAnnounceExactlyTheList) {
     std::uint32_t expected;
   };
   const Case cases[] = {
-      {0, 1},    {102, 1}, {103, 1}, {105, 1}, {108, 1}, {400, 1},  {450, 1},  {605, 1},
-      {1001, 1}, {1002, 1}, {1003, 1}, {1004, 1}, {1005, 1}, {1006, 1}, {1007, 1},
+      {0, 1},
+      {102, 1},
+      {103, 1},
+      {105, 1},
+      {108, 1},
+      {400, 1},
+      {450, 1},
+      {605, 1},
+      {1001, 1},
+      {1002, 1},
+      {1003, 1},
+      {1004, 1},
+      {1005, 1},
+      {1006, 1},
+      {1007, 1},
       // answered, yet not announced
-      {109, 0}, {2, 0}, {3, 0}, {4, 0}, {7, 0}, {600, 0}, {601, 0},
+      {109, 0},
+      {2, 0},
+      {3, 0},
+      {4, 0},
+      {7, 0},
+      {600, 0},
+      {601, 0},
       // neither
-      {-1, 0}, {5, 0}, {1008, 0}, {0x7FFFFFFF, 0},
+      {-1, 0},
+      {5, 0},
+      {1008, 0},
+      {0x7FFFFFFF, 0},
   };
   for (std::uint32_t model : {k7720N, k7720DN})
     for (const Case& c : cases) EXPECT_EQ(Supported(model, c.code), c.expected) << model << " code " << c.code;
@@ -65,7 +87,7 @@ TEST(ModelByName, ExactNamesOnly) {
   };
   const Case cases[] = {
       {"Veltra 7720N", k7720N}, {"Veltra 7720DN", k7720DN}, {"veltra 7720dn", 0}, {"VELTRA 7720N", 0},
-      {"Veltra 7720N ", 0},   {"Veltra 7720DN ", 0},   {"Veltra 7720", 0},   {"", 0},
+      {"Veltra 7720N ", 0},     {"Veltra 7720DN ", 0},      {"Veltra 7720", 0},   {"", 0},
   };
   for (const Case& c : cases) {
     for (std::uint32_t model : {0u, k7720N, kUnknown}) {  // the model plays no part
@@ -108,8 +130,12 @@ TEST(KeywordNumbers, UseFormTrayTableIsZeroEverythingElseEleven) {
     const char* keyword;
     std::uint16_t expected;
   };
-  const Case cases[] = {{"*UseFormTrayTable", 0}, {"*usefORMtraytable", 11}, {"UseFormTrayTable", 11},
-                        {"*UseFormTrayTable ", 11}, {"", 11}, {"InstalledMemory", 11}};
+  const Case cases[] = {{"*UseFormTrayTable", 0},
+                        {"*usefORMtraytable", 11},
+                        {"UseFormTrayTable", 11},
+                        {"*UseFormTrayTable ", 11},
+                        {"", 11},
+                        {"InstalledMemory", 11}};
   for (std::uint32_t model : kAllModels) {
     for (const Case& c : cases) {
       CanaryBuffer<8> out;
@@ -178,9 +204,34 @@ TEST(FeatureName, TextAndNumberOfFeatureOne) {
 TEST(Dispatch, CodesWithoutAHandlerLeaveOutAlone) {
   // Beside every routed code, far above the largest, and routed codes moved by
   // 2^16 or 2^31 (a dispatch that looked at fewer bits would answer them).
-  for (std::int32_t code : {108, -1, -1006, -2147483647 - 1, 5, 6, 8, 101, 104, 106, 107, 110, 401,
-                            451, 602, 604, 606, 1000, 1008, 1023, 1024, 2000, 4096, 65535,
-                            65536 + 1003, 65536 + 1, -65536 + 1007, -2147483647 - 1 + 1004,
+  for (std::int32_t code : {108,
+                            -1,
+                            -1006,
+                            -2147483647 - 1,
+                            5,
+                            6,
+                            8,
+                            101,
+                            104,
+                            106,
+                            107,
+                            110,
+                            401,
+                            451,
+                            602,
+                            604,
+                            606,
+                            1000,
+                            1008,
+                            1023,
+                            1024,
+                            2000,
+                            4096,
+                            65535,
+                            65536 + 1003,
+                            65536 + 1,
+                            -65536 + 1007,
+                            -2147483647 - 1 + 1004,
                             2147483647}) {
     CanaryBuffer<64> out;
     EXPECT_EQ(Call(code, k7720N, "x", out.data()), 0) << code;

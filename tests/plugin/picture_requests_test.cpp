@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/multi_sz.h"
 #include "tests/support/canary_buffer.h"
 #include "tests/support/module_under_test.h"
+#include "tests/support/multi_sz.h"
 
 namespace dezariz::test {
 namespace {
@@ -88,15 +88,13 @@ TEST(PictureIdentifier, DecidedByTheFirstTrayConfigurationPair) {
       {"keyword case counts", {"ktpapertrayconfiguration", "None"}, 0},
       {"empty settings", {}, 0},
       {"keyword last, without an option", {"QDDuplexOption", "True", kKeyword}, 0},
-      {"keyword first seen as an option",
-       {"Other", kKeyword, kKeyword, "1TrayModule"}, 0},
+      {"keyword first seen as an option", {"Other", kKeyword, kKeyword, "1TrayModule"}, 0},
       {"other pairs before and after",
-       {"QDDuplexOption", "True", kKeyword, "1TrayModule", "InstalledMemory", "1280Meg"}, 11003},
-      {"other pairs after",
-       {kKeyword, "None", "QDPaperTrayConfiguration", "1TrayModule"}, 11002},
+       {"QDDuplexOption", "True", kKeyword, "1TrayModule", "InstalledMemory", "1280Meg"},
+       11003},
+      {"other pairs after", {kKeyword, "None", "QDPaperTrayConfiguration", "1TrayModule"}, 11002},
       {"the keyword twice: the first pair decides", {kKeyword, "None", kKeyword, "1TrayModule"}, 11002},
-      {"the keyword twice, the first without a known option",
-       {kKeyword, "Large", kKeyword, "None"}, 0},
+      {"the keyword twice, the first without a known option", {kKeyword, "Large", kKeyword, "None"}, 0},
       {"settings of exactly 3072 bytes", PaddedTo({kKeyword, "1TrayModule"}, 3072), 11003},
       {"settings of 3073 bytes", PaddedTo({kKeyword, "1TrayModule"}, 3073), 0},
       {"settings far longer than 3072 bytes", PaddedTo({kKeyword, "None"}, 10000), 0},

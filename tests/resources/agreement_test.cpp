@@ -95,9 +95,8 @@ TEST(AgreementDocument, Windows1252ItalianText) {
         << "byte " << int{byte} << " at " << i << " is undefined in Windows-1252";
   }
   // Accented letters as single Windows-1252 bytes, so the text is not UTF-8.
-  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
-                                nullptr, 0),
-            0);
+  EXPECT_EQ(
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0), 0);
   const int wide_length = MultiByteToWideChar(1252, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   ASSERT_GT(wide_length, 0);
   std::wstring text(static_cast<size_t>(wide_length), L'\0');

@@ -18,7 +18,7 @@
 namespace dezariz::test {
 namespace {
 
-constexpr WORD kItalian = MAKELANGID(LANG_ITALIAN, SUBLANG_ITALIAN);     // 1040
+constexpr WORD kItalian = MAKELANGID(LANG_ITALIAN, SUBLANG_ITALIAN);       // 1040
 constexpr WORD kEnglishUs = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);  // 1033
 
 // Every bitmap, by runs of identifiers, as the module must carry them.
@@ -126,9 +126,9 @@ TEST_F(Images, LayoutPreviewsAreUsEnglishOnlyAndEverythingElseItalian) {
     LPCWSTR type;
     std::uint16_t id;
   };
-  for (const Other& o : {Other{RT_ICON, 2}, Other{RT_ICON, 3}, Other{RT_ICON, 4}, Other{RT_GROUP_ICON, 10005},
-                         Other{RT_GROUP_ICON, 10006}, Other{RT_GROUP_ICON, 12001}, Other{RT_CURSOR, 1},
-                         Other{RT_GROUP_CURSOR, 11001}}) {
+  for (const Other& o :
+       {Other{RT_ICON, 2}, Other{RT_ICON, 3}, Other{RT_ICON, 4}, Other{RT_GROUP_ICON, 10005},
+        Other{RT_GROUP_ICON, 10006}, Other{RT_GROUP_ICON, 12001}, Other{RT_CURSOR, 1}, Other{RT_GROUP_CURSOR, 11001}}) {
     EXPECT_EQ(Languages(o.type, o.id), (std::vector<WORD>{kItalian})) << o.id;
   }
 }
@@ -161,8 +161,10 @@ TEST_F(Images, EveryBitmapHasItsSizeDepthLayoutAndByteCount) {
       EXPECT_EQ(h.biBitCount, run.bits);
       EXPECT_EQ(h.biCompression, static_cast<DWORD>(BI_RGB));
       const DWORD paletteBytes = run.bits == 8 ? 1024 : 0;
-      if (run.bits == 8) EXPECT_TRUE(h.biClrUsed == 0 || h.biClrUsed == 256) << h.biClrUsed;
-      else EXPECT_EQ(h.biClrUsed, 0u);
+      if (run.bits == 8)
+        EXPECT_TRUE(h.biClrUsed == 0 || h.biClrUsed == 256) << h.biClrUsed;
+      else
+        EXPECT_EQ(h.biClrUsed, 0u);
       const DWORD stride = ((run.width * run.bits + 31) / 32) * 4;
       const DWORD pixels = 40 + paletteBytes + stride * run.height;
       // At most two bytes follow the pixels.
@@ -217,8 +219,8 @@ TEST_F(Images, OnlyTheListedCopiesAreIdentical) {
   std::set<std::vector<std::uint16_t>> copies;
   for (const auto& [bytes, ids] : byContent)
     if (ids.size() > 1) copies.insert(ids);
-  const std::set<std::vector<std::uint16_t>> expected = {
-      {11000, 12000}, {11422, 11438}, {11426, 11440}, {11439, 11442}, {11441, 11446}, {12106, 12116, 12144}};
+  const std::set<std::vector<std::uint16_t>> expected = {{11000, 12000}, {11422, 11438}, {11426, 11440},
+                                                         {11439, 11442}, {11441, 11446}, {12106, 12116, 12144}};
   EXPECT_EQ(copies, expected);
 
   // The two printer pictures share size, depth and byte count, not pixels.
@@ -338,8 +340,8 @@ TEST_F(Images, GroupsNameTheirOneImage) {
 TEST_F(Images, IconsAndCursorLoadWithTheirSizesAndHotSpot) {
   for (const GroupCase& g : kGroups) {
     SCOPED_TRACE(g.name);
-    HANDLE loaded = LoadImageW(Module(), MAKEINTRESOURCEW(g.group), g.cursor ? IMAGE_CURSOR : IMAGE_ICON, g.size,
-                               g.size, 0);
+    HANDLE loaded =
+        LoadImageW(Module(), MAKEINTRESOURCEW(g.group), g.cursor ? IMAGE_CURSOR : IMAGE_ICON, g.size, g.size, 0);
     ASSERT_NE(loaded, nullptr);
     ICONINFO info{};
     ASSERT_TRUE(GetIconInfo(static_cast<HICON>(loaded), &info));
@@ -355,8 +357,10 @@ TEST_F(Images, IconsAndCursorLoadWithTheirSizesAndHotSpot) {
     EXPECT_EQ(colour.bmHeight, g.size);
     DeleteObject(info.hbmColor);
     DeleteObject(info.hbmMask);
-    if (g.cursor) DestroyCursor(static_cast<HCURSOR>(loaded));
-    else DestroyIcon(static_cast<HICON>(loaded));
+    if (g.cursor)
+      DestroyCursor(static_cast<HCURSOR>(loaded));
+    else
+      DestroyIcon(static_cast<HICON>(loaded));
   }
   // The icon control's way: by the group's identifier through LoadIcon.
   EXPECT_NE(LoadIconW(Module(), MAKEINTRESOURCEW(10005)), nullptr);

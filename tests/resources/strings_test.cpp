@@ -351,11 +351,16 @@ struct DescribedString {
 };
 
 const DescribedString kDescribed[] = {
-    {.id = 10, .ends_with = L"/cgi-bin/printer.pl?APP=udpdfs&Page=color&Model=Veltra+7720&PgName=tech&Language=italian", .max_line_feeds = 0},
+    {.id = 10,
+     .ends_with = L"/cgi-bin/printer.pl?APP=udpdfs&Page=color&Model=Veltra+7720&PgName=tech&Language=italian",
+     .max_line_feeds = 0},
     {.id = 20110, .ends_with = L"\n\n", .min_line_feeds = 2},
     {.id = 20113, .ends_with = L"\n", .min_line_feeds = 1, .max_line_feeds = 1},
     {.id = 21603, .contains = {L"Tarvel"}, .max_line_feeds = 0},
-    {.id = 21605, .directives = L"%s", .starts_with = L"Driver della stampante PostScript versione %s\n", .min_line_feeds = 1},
+    {.id = 21605,
+     .directives = L"%s",
+     .starts_with = L"Driver della stampante PostScript versione %s\n",
+     .min_line_feeds = 1},
     {.id = 21606, .directives = L"%s", .starts_with = L"PostScript Printer Driver Version %s\n", .min_line_feeds = 1},
     {.id = 23002, .contains = {L"\n\n"}, .ends_with = L"?"},
     {.id = 23003, .contains = {L"\n\n1. ", L"\n2. "}},
@@ -431,8 +436,10 @@ std::wstring Directives(const std::wstring& text) {
 std::vector<std::wstring> Lines(const std::wstring& text) {
   std::vector<std::wstring> lines(1);
   for (wchar_t c : text) {
-    if (c == L'\n') lines.emplace_back();
-    else lines.back() += c;
+    if (c == L'\n')
+      lines.emplace_back();
+    else
+      lines.back() += c;
   }
   return lines;
 }
@@ -527,9 +534,8 @@ TEST(StringTable, RepeatedTextsAreEachIdentifiersOwnCopy) {
 }
 
 TEST(StringTable, UnlistedIdentifiersLoadNothing) {
-  const UINT unlisted[] = {0, 3, 4, 9, 14, 15, 16, 19999, 20006, 20107, 20108, 20305, 20601,
-                           21007, 21011, 21401, 21600, 23000, 23004, 23167, 23205, 23300,
-                           24002, 24005, 24101, 65535};
+  const UINT unlisted[] = {0,     3,     4,     9,     14,    15,    16,    19999, 20006, 20107, 20108, 20305, 20601,
+                           21007, 21011, 21401, 21600, 23000, 23004, 23167, 23205, 23300, 24002, 24005, 24101, 65535};
   for (UINT id : unlisted) {
     wchar_t buffer[8] = {};
     EXPECT_EQ(LoadStringW(ResourceModule(), id, buffer, 8), 0) << "string " << id;

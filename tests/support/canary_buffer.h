@@ -47,8 +47,7 @@ class CanaryBuffer {
     if (!GuardsIntact()) return ::testing::AssertionFailure() << "a guard byte was overwritten";
     for (std::size_t i = width; i < N; ++i)
       if (bytes()[i] != kCanary)
-        return ::testing::AssertionFailure() << "byte " << i << " written beyond the " << width
-                                             << "-byte answer";
+        return ::testing::AssertionFailure() << "byte " << i << " written beyond the " << width << "-byte answer";
     return ::testing::AssertionSuccess();
   }
 

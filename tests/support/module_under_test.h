@@ -20,8 +20,7 @@ OupmFunctionPtr ModuleUnderTest();
 inline std::intptr_t Call(std::int32_t request, std::uint32_t model, const void* in, void* out) {
   return ModuleUnderTest()(request, model, reinterpret_cast<std::intptr_t>(in), out);
 }
-inline std::intptr_t CallWithValue(std::int32_t request, std::uint32_t model, std::intptr_t in,
-                                   void* out) {
+inline std::intptr_t CallWithValue(std::int32_t request, std::uint32_t model, std::intptr_t in, void* out) {
   return ModuleUnderTest()(request, model, in, out);
 }
 

@@ -1,6 +1,6 @@
 #include <cctype>
 
-#include "src/common/module_state.h"
+#include "common/module_state.h"
 #include "tests/support/runtime_env.h"
 
 namespace dezariz::test {
@@ -21,8 +21,10 @@ void RuntimeTest::TearDown() {
 
 void RuntimeTest::Attach(std::optional<std::uint32_t> debugLevel) {
   Detach();
-  if (debugLevel) SetDwordSetting(L"DebugLevel", *debugLevel);
-  else RemoveSetting(L"DebugLevel");
+  if (debugLevel)
+    SetDwordSetting(L"DebugLevel", *debugLevel);
+  else
+    RemoveSetting(L"DebugLevel");
   ASSERT_TRUE(ModuleAttach(ThisModule()));
   attached_ = true;
 }

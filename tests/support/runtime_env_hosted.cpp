@@ -21,7 +21,9 @@ void RemoveLog() { platform::hosted::RemoveFile(LogPath()); }
 HeldLog::HeldLog() : handle_(new platform::hosted::HeldFile(LogPath())) {}
 HeldLog::~HeldLog() { delete static_cast<platform::hosted::HeldFile*>(handle_); }
 
-bool BlockIsAllocated(platform::HeapHandle heap, const void* block) { return platform::hosted::IsLiveBlock(heap, block); }
+bool BlockIsAllocated(platform::HeapHandle heap, const void* block) {
+  return platform::hosted::IsLiveBlock(heap, block);
+}
 
 void ResetSurroundings() { platform::hosted::ResetRuntime(); }
 

@@ -86,9 +86,7 @@ void Canvas::Polygon(const std::vector<Point>& p, Rgb c) {
   Paint(x0, y0, x1, y1, c, [&p](double x, double y) {
     bool in = false;  // even-odd rule
     for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
-      if ((p[i].y > y) != (p[j].y > y) &&
-          x < (p[j].x - p[i].x) * (y - p[i].y) / (p[j].y - p[i].y) + p[i].x)
-        in = !in;
+      if ((p[i].y > y) != (p[j].y > y) && x < (p[j].x - p[i].x) * (y - p[i].y) / (p[j].y - p[i].y) + p[i].x) in = !in;
     }
     return in;
   });
@@ -131,11 +129,12 @@ void Canvas::Arc(double cx, double cy, double r, double a0, double a1, double w,
   Polyline(p, w, c);
 }
 
-void Canvas::Fill(double x0, double y0, double x1, double y1,
-                  const std::function<bool(double, double, Rgb*)>& colour) {
+void Canvas::Fill(double x0, double y0, double x1, double y1, const std::function<bool(double, double, Rgb*)>& colour) {
   const int sw = width_ * scale_, sh = height_ * scale_;
-  for (int sy = std::max(0, static_cast<int>(y0 * scale_)); sy < std::min(sh, static_cast<int>(std::ceil(y1 * scale_))); ++sy)
-    for (int sx = std::max(0, static_cast<int>(x0 * scale_)); sx < std::min(sw, static_cast<int>(std::ceil(x1 * scale_))); ++sx) {
+  for (int sy = std::max(0, static_cast<int>(y0 * scale_)); sy < std::min(sh, static_cast<int>(std::ceil(y1 * scale_)));
+       ++sy)
+    for (int sx = std::max(0, static_cast<int>(x0 * scale_));
+         sx < std::min(sw, static_cast<int>(std::ceil(x1 * scale_))); ++sx) {
       Rgb c;
       if (!colour((sx + 0.5) / scale_, (sy + 0.5) / scale_, &c)) continue;
       const std::size_t i = static_cast<std::size_t>(sy) * sw + sx;
@@ -145,13 +144,13 @@ void Canvas::Fill(double x0, double y0, double x1, double y1,
 }
 
 void Canvas::ClearRect(double x0, double y0, double x1, double y1) {
-  Paint(x0, y0, x1, y1, {}, [](double, double) { return true; }, true);
+  Paint(
+      x0, y0, x1, y1, {}, [](double, double) { return true; }, true);
 }
 
 void Canvas::ClearDisc(double cx, double cy, double r) {
-  Paint(cx - r, cy - r, cx + r, cy + r, {}, [=](double x, double y) {
-    return std::hypot(x - cx, y - cy) <= r;
-  }, true);
+  Paint(
+      cx - r, cy - r, cx + r, cy + r, {}, [=](double x, double y) { return std::hypot(x - cx, y - cy) <= r; }, true);
 }
 
 void Canvas::Resolve(std::vector<Rgb>* pixels, std::vector<bool>* opaque) const {

@@ -51,7 +51,8 @@ class Canvas {
   // Circular arc from angle a0 to a1 (degrees, 0 = right, 90 = down).
   void Arc(double cx, double cy, double r, double a0, double a1, double w, Rgb c);
   // Paints each sample of the box for which `colour` gives a colour.
-  void Fill(double x0, double y0, double x1, double y1, const std::function<bool(double x, double y, Rgb* colour)>& colour);
+  void Fill(double x0, double y0, double x1, double y1,
+            const std::function<bool(double x, double y, Rgb* colour)>& colour);
   // Makes the area transparent again (punched holes, cut-outs).
   void ClearRect(double x0, double y0, double x1, double y1);
   void ClearDisc(double cx, double cy, double r);

@@ -26,9 +26,7 @@ void TextPage(Canvas& c, double x0, double y0, double x1, double y1, bool shadow
   TextLines(c, x0 + 3, y0 + 4, x1 - 3, y1 - 4, 3);
 }
 
-void Staple(Canvas& c, double x0, double y0, double x1, double y1) {
-  c.Line(x0, y0, x1, y1, 2, ink::kOutline, false);
-}
+void Staple(Canvas& c, double x0, double y0, double x1, double y1) { c.Line(x0, y0, x1, y1, 2, ink::kOutline, false); }
 
 void Arrow(Canvas& c, double x0, double y0, double x1, double y1, double w, double head, Rgb colour) {
   const double len = std::hypot(x1 - x0, y1 - y0), ux = (x1 - x0) / len, uy = (y1 - y0) / len;

@@ -103,20 +103,45 @@ void DrawFold(Canvas& c, int style) {
   std::vector<double> folds;
   std::vector<Panel> edge;
   switch (style) {
-    case 1: folds = {0.5}; edge = {{26, 13, 27}, {32, 27, 13}}; break;
-    case 2: folds = {1 / 3.0, 2 / 3.0}; edge = {{36, 14, 26}, {26, 26, 14}, {31, 14, 24}}; break;
-    case 3: folds = {1 / 3.0, 2 / 3.0}; edge = {{36, 14, 26}, {31, 26, 14}, {26, 14, 26}}; break;
-    case 4: folds = {0.5, 0.75}; edge = {{36, 10, 27}, {31, 27, 18}, {26, 18, 27}}; break;
-    case 5: folds = {0.25, 0.75}; edge = {{31, 18, 12}, {36, 12, 28}, {31, 28, 22}}; break;
-    case 6: folds = {0.25, 0.5, 0.75}; edge = {{29, 14, 24}, {33, 24, 14}, {37, 14, 27}, {25, 27, 13}}; break;
-    case 8: folds = {0.25, 0.5, 0.75}; edge = {{25, 15, 25}, {29, 25, 15}, {33, 15, 25}, {37, 25, 15}}; break;
-    default: folds = {0.25, 0.5, 0.75}; edge = {{37, 12, 27}, {25, 27, 12}, {33, 12, 24}, {29, 24, 14}}; break;
+    case 1:
+      folds = {0.5};
+      edge = {{26, 13, 27}, {32, 27, 13}};
+      break;
+    case 2:
+      folds = {1 / 3.0, 2 / 3.0};
+      edge = {{36, 14, 26}, {26, 26, 14}, {31, 14, 24}};
+      break;
+    case 3:
+      folds = {1 / 3.0, 2 / 3.0};
+      edge = {{36, 14, 26}, {31, 26, 14}, {26, 14, 26}};
+      break;
+    case 4:
+      folds = {0.5, 0.75};
+      edge = {{36, 10, 27}, {31, 27, 18}, {26, 18, 27}};
+      break;
+    case 5:
+      folds = {0.25, 0.75};
+      edge = {{31, 18, 12}, {36, 12, 28}, {31, 28, 22}};
+      break;
+    case 6:
+      folds = {0.25, 0.5, 0.75};
+      edge = {{29, 14, 24}, {33, 24, 14}, {37, 14, 27}, {25, 27, 13}};
+      break;
+    case 8:
+      folds = {0.25, 0.5, 0.75};
+      edge = {{25, 15, 25}, {29, 25, 15}, {33, 15, 25}, {37, 25, 15}};
+      break;
+    default:
+      folds = {0.25, 0.5, 0.75};
+      edge = {{37, 12, 27}, {25, 27, 12}, {33, 12, 24}, {29, 24, 14}};
+      break;
   }
   const double x0 = 5, x1 = 35, y0 = 3, y1 = 19;
   Sheet(c, x0, y0, x1, y1);
   for (std::size_t i = 0; i <= folds.size(); ++i) {
     // Every other panel shaded, so the panels read apart.
-    const double a = x0 + (x1 - x0) * (i == 0 ? 0 : folds[i - 1]), b = x0 + (x1 - x0) * (i == folds.size() ? 1 : folds[i]);
+    const double a = x0 + (x1 - x0) * (i == 0 ? 0 : folds[i - 1]),
+                 b = x0 + (x1 - x0) * (i == folds.size() ? 1 : folds[i]);
     if (i % 2) c.Rect(a + 0.5, y0 + 1, b, y1 - 1, ink::kPale);
   }
   for (double f : folds) c.Dashed(x0 + (x1 - x0) * f, y0 + 1, x0 + (x1 - x0) * f, y1 - 1, 1, 2, 1.5, ink::kOutline);
@@ -147,10 +172,22 @@ void DrawPunch(Canvas& c, int index) {
   Sheet(c, b.x0, b.y0, b.x1, b.y1);
   const double in = 3.2;
   switch (index % 4) {
-    case 0: TextLines(c, b.x0 + 7, b.y0 + 4, b.x1 - 3, b.y1 - 4, 3); holes(b.x0 + in, b.y0, b.x0 + in, b.y1, n); break;
-    case 1: TextLines(c, b.x0 + 3, b.y0 + 7, b.x1 - 3, b.y1 - 4, 3); holes(b.x0, b.y0 + in, b.x1, b.y0 + in, n); break;
-    case 2: TextLines(c, b.x0 + 3, b.y0 + 4, b.x1 - 7, b.y1 - 4, 3); holes(b.x1 - in, b.y0, b.x1 - in, b.y1, n); break;
-    default: TextLines(c, b.x0 + 3, b.y0 + 4, b.x1 - 3, b.y1 - 7, 3); holes(b.x0, b.y1 - in, b.x1, b.y1 - in, n); break;
+    case 0:
+      TextLines(c, b.x0 + 7, b.y0 + 4, b.x1 - 3, b.y1 - 4, 3);
+      holes(b.x0 + in, b.y0, b.x0 + in, b.y1, n);
+      break;
+    case 1:
+      TextLines(c, b.x0 + 3, b.y0 + 7, b.x1 - 3, b.y1 - 4, 3);
+      holes(b.x0, b.y0 + in, b.x1, b.y0 + in, n);
+      break;
+    case 2:
+      TextLines(c, b.x0 + 3, b.y0 + 4, b.x1 - 7, b.y1 - 4, 3);
+      holes(b.x1 - in, b.y0, b.x1 - in, b.y1, n);
+      break;
+    default:
+      TextLines(c, b.x0 + 3, b.y0 + 4, b.x1 - 3, b.y1 - 7, 3);
+      holes(b.x0, b.y1 - in, b.x1, b.y1 - in, n);
+      break;
   }
 }
 
@@ -166,13 +203,27 @@ void DrawStaple(Canvas& c, int index) {
   const double x0 = b.x0, y0 = b.y0, x1 = b.x1, y1 = b.y1, in = 3, len = 8, pair = 6;
   const double mx = (x0 + x1) / 2, my = (y0 + y1) / 2, sx = (x1 - x0) * 0.25, sy = (y1 - y0) * 0.25;
   switch (index % 11) {
-    case 0: Staple(c, x0 + 2, y0 + 8, x0 + 8, y0 + 2); break;
-    case 1: Staple(c, x1 - 8, y0 + 2, x1 - 2, y0 + 8); break;
-    case 2: Staple(c, x0 + 2, y1 - 8, x0 + 8, y1 - 2); break;
-    case 3: Staple(c, x1 - 8, y1 - 2, x1 - 2, y1 - 8); break;
-    case 4: Staple(c, x0 + in, y0 + in, x0 + in + len, y0 + in); break;
-    case 5: Staple(c, x0 + in, y0 + in, x0 + in, y0 + in + len); break;
-    case 6: Staple(c, x1 - in - len, y0 + in, x1 - in, y0 + in); break;
+    case 0:
+      Staple(c, x0 + 2, y0 + 8, x0 + 8, y0 + 2);
+      break;
+    case 1:
+      Staple(c, x1 - 8, y0 + 2, x1 - 2, y0 + 8);
+      break;
+    case 2:
+      Staple(c, x0 + 2, y1 - 8, x0 + 8, y1 - 2);
+      break;
+    case 3:
+      Staple(c, x1 - 8, y1 - 2, x1 - 2, y1 - 8);
+      break;
+    case 4:
+      Staple(c, x0 + in, y0 + in, x0 + in + len, y0 + in);
+      break;
+    case 5:
+      Staple(c, x0 + in, y0 + in, x0 + in, y0 + in + len);
+      break;
+    case 6:
+      Staple(c, x1 - in - len, y0 + in, x1 - in, y0 + in);
+      break;
     case 7:
       Staple(c, x0 + in, my - sy - pair / 2, x0 + in, my - sy + pair / 2);
       Staple(c, x0 + in, my + sy - pair / 2, x0 + in, my + sy + pair / 2);

@@ -10,20 +10,34 @@ namespace {
 // The sixteen colours, by the letters of the character maps ('.' is clear).
 Rgb MapColour(char ch) {
   switch (ch) {
-    case 'K': return {0, 0, 0};
-    case 'N': return {0, 0, 128};
-    case 'B': return {0, 0, 255};
-    case 'T': return {0, 128, 128};
-    case 'C': return {0, 255, 255};
-    case 'G': return {0, 128, 0};
-    case 'L': return {0, 255, 0};
-    case 'Y': return {255, 255, 0};
-    case 'O': return {128, 128, 0};
-    case 'R': return {255, 0, 0};
-    case 'M': return {128, 0, 0};
-    case 'D': return {128, 128, 128};
-    case 'S': return {192, 192, 192};
-    default: return {255, 255, 255};  // 'W'
+    case 'K':
+      return {0, 0, 0};
+    case 'N':
+      return {0, 0, 128};
+    case 'B':
+      return {0, 0, 255};
+    case 'T':
+      return {0, 128, 128};
+    case 'C':
+      return {0, 255, 255};
+    case 'G':
+      return {0, 128, 0};
+    case 'L':
+      return {0, 255, 0};
+    case 'Y':
+      return {255, 255, 0};
+    case 'O':
+      return {128, 128, 0};
+    case 'R':
+      return {255, 0, 0};
+    case 'M':
+      return {128, 0, 0};
+    case 'D':
+      return {128, 128, 128};
+    case 'S':
+      return {192, 192, 192};
+    default:
+      return {255, 255, 255};  // 'W'
   }
 }
 
@@ -37,19 +51,9 @@ void CharacterMap(Canvas& c, const char* const* rows, int count) {
 
 void DrawInfoIcon(Canvas& c, int) {
   static const char* const kRows[] = {
-      "....NNNNN....",
-      "..NNBBBBBNN..",
-      ".NBBBWWWBBBN.",
-      ".NBBBWWWBBBN.",
-      "NBBBBBBBBBBBN",
-      "NBBBWWWWBBBBN",
-      "NBBBBWWWBBBBN",
-      "NBBBBWWWBBBBN",
-      "NBBBBWWWBBBBN",
-      ".NBBBWWWBBBN.",
-      ".NBBWWWWWBBN.",
-      "..NNBBBBBNN..",
-      "....NNNNN....",
+      "....NNNNN....", "..NNBBBBBNN..", ".NBBBWWWBBBN.", ".NBBBWWWBBBN.", "NBBBBBBBBBBBN",
+      "NBBBWWWWBBBBN", "NBBBBWWWBBBBN", "NBBBBWWWBBBBN", "NBBBBWWWBBBBN", ".NBBBWWWBBBN.",
+      ".NBBWWWWWBBN.", "..NNBBBBBNN..", "....NNNNN....",
   };
   CharacterMap(c, kRows, 13);
 }
@@ -94,32 +98,15 @@ void DrawComputerIcon(Canvas& c, int) {
 void DrawHandCursor(Canvas& c, int) {
   // The pointing finger's tip is at the top left corner: the hot spot.
   static const char* const kRows[] = {
-      "KKKK............................",
-      "KWWWK...........................",
-      "KWWWK...........................",
-      "KWWWK...........................",
-      "KWWWK...........................",
-      "KWWWK...........................",
-      "KWWWKKK.........................",
-      "KWWWKWWKKK......................",
-      "KWWWKWWKWWKK....................",
-      "KWWWKWWKWWKWK...................",
-      "KWWWKWWKWWKWWK..................",
-      "KWWWWWWWWWWWWK.KK...............",
-      "KWWWWWWWWWWWWKKWWK..............",
-      "KWWWWWWWWWWWWKWWWK..............",
-      "KWWWWWWWWWWWWWWWK...............",
-      "KWWWWWWWWWWWWWWWK...............",
-      "KWWWWWWWWWWWWWWK................",
-      ".KWWWWWWWWWWWWWK................",
-      ".KWWWWWWWWWWWWWK................",
-      "..KWWWWWWWWWWWK.................",
-      "..KWWWWWWWWWWWK.................",
-      "...KWWWWWWWWWK..................",
-      "...KKKKKKKKKKK..................",
-      "...KSSSSSSSSSK..................",
-      "...KSSSSSSSSSK..................",
-      "...KKKKKKKKKKK..................",
+      "KKKK............................", "KWWWK...........................", "KWWWK...........................",
+      "KWWWK...........................", "KWWWK...........................", "KWWWK...........................",
+      "KWWWKKK.........................", "KWWWKWWKKK......................", "KWWWKWWKWWKK....................",
+      "KWWWKWWKWWKWK...................", "KWWWKWWKWWKWWK..................", "KWWWWWWWWWWWWK.KK...............",
+      "KWWWWWWWWWWWWKKWWK..............", "KWWWWWWWWWWWWKWWWK..............", "KWWWWWWWWWWWWWWWK...............",
+      "KWWWWWWWWWWWWWWWK...............", "KWWWWWWWWWWWWWWK................", ".KWWWWWWWWWWWWWK................",
+      ".KWWWWWWWWWWWWWK................", "..KWWWWWWWWWWWK.................", "..KWWWWWWWWWWWK.................",
+      "...KWWWWWWWWWK..................", "...KKKKKKKKKKK..................", "...KSSSSSSSSSK..................",
+      "...KSSSSSSSSSK..................", "...KKKKKKKKKKK..................",
   };
   CharacterMap(c, kRows, 26);
 }

@@ -76,12 +76,23 @@ void PagesPerSheet(Canvas& c, int pages, bool landscape, bool borders) {
   BigSheet(c, sheet);
   int cols = 1, rows = 1;
   switch (pages) {
-    case 2: cols = landscape ? 2 : 1, rows = landscape ? 1 : 2; break;
-    case 4: cols = rows = 2; break;
-    case 6: cols = landscape ? 3 : 2, rows = landscape ? 2 : 3; break;
-    case 9: cols = rows = 3; break;
-    case 16: cols = rows = 4; break;
-    default: break;
+    case 2:
+      cols = landscape ? 2 : 1, rows = landscape ? 1 : 2;
+      break;
+    case 4:
+      cols = rows = 2;
+      break;
+    case 6:
+      cols = landscape ? 3 : 2, rows = landscape ? 2 : 3;
+      break;
+    case 9:
+      cols = rows = 3;
+      break;
+    case 16:
+      cols = rows = 4;
+      break;
+    default:
+      break;
   }
   const double m = 4;
   const Box area{sheet.x0 + m, sheet.y0 + m, sheet.x1 - m, sheet.y1 - m};
@@ -205,9 +216,12 @@ void DrawLayoutPreview(Canvas& c, int index) {
   const Edge edge = static_cast<Edge>(j / 12);
   const bool staples = (j / 6) % 2 == 1, subsets = (j / 3) % 2 == 1;
   switch (j % 3) {
-    case 0: return BookletSheet(c, edge, staples, subsets ? 4 : 8, false);
-    case 1: return BookletSheet(c, edge, staples, subsets ? 4 : 8, true);
-    default: return FoldedBooklets(c, edge, staples, subsets);
+    case 0:
+      return BookletSheet(c, edge, staples, subsets ? 4 : 8, false);
+    case 1:
+      return BookletSheet(c, edge, staples, subsets ? 4 : 8, true);
+    default:
+      return FoldedBooklets(c, edge, staples, subsets);
   }
 }
 

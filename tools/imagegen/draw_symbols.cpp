@@ -68,8 +68,8 @@ void DrawJobType(Canvas& c, int index) {
         c.Line(20 + r0 * std::cos(a), 20 + r0 * std::sin(a), 20 + 13.5 * std::cos(a), 20 + 13.5 * std::sin(a),
                h % 3 ? 1 : 1.6, ink::kOutline);
       }
-      c.Line(20, 20, 20, 9, 1.8, ink::kOutline);        // minutes: on the hour
-      c.Line(20, 20, 13.5, 16.2, 2.4, ink::kOutline);   // hours: ten o'clock
+      c.Line(20, 20, 20, 9, 1.8, ink::kOutline);       // minutes: on the hour
+      c.Line(20, 20, 13.5, 16.2, 2.4, ink::kOutline);  // hours: ten o'clock
       c.Line(20, 20, 26.5, 28, 0.9, ink::kRed);
       c.Disc(20, 20, 1.8, ink::kRed);
       break;
@@ -177,19 +177,29 @@ void DrawColourHandling(Canvas& c, int cmyk) {
     if (!p && !q && !s) return false;
     if (!cmyk) {
       // Red, green and blue light; red with blue kept off pure magenta.
-      if (p && q && s) *out = ink::kPaper;
-      else if (p && q) *out = Rgb{255, 255, 0};
-      else if (q && s) *out = Rgb{0, 255, 255};
-      else if (p && s) *out = Rgb{204, 0, 204};
-      else *out = p ? Rgb{255, 0, 0} : q ? Rgb{0, 204, 0} : Rgb{0, 0, 255};
+      if (p && q && s)
+        *out = ink::kPaper;
+      else if (p && q)
+        *out = Rgb{255, 255, 0};
+      else if (q && s)
+        *out = Rgb{0, 255, 255};
+      else if (p && s)
+        *out = Rgb{204, 0, 204};
+      else
+        *out = p ? Rgb{255, 0, 0} : q ? Rgb{0, 204, 0} : Rgb{0, 0, 255};
     } else {
       // Cyan, magenta and yellow ink.
       const int n = p + q + s;
-      if (n == 3) *out = ink::kBlack;
-      else if (p && q) *out = Rgb{51, 51, 204};
-      else if (p && s) *out = Rgb{0, 153, 51};
-      else if (q && s) *out = Rgb{204, 0, 0};
-      else *out = p ? Rgb{0, 204, 255} : q ? ink::kInkMagenta : Rgb{255, 255, 0};
+      if (n == 3)
+        *out = ink::kBlack;
+      else if (p && q)
+        *out = Rgb{51, 51, 204};
+      else if (p && s)
+        *out = Rgb{0, 153, 51};
+      else if (q && s)
+        *out = Rgb{204, 0, 0};
+      else
+        *out = p ? Rgb{0, 204, 255} : q ? ink::kInkMagenta : Rgb{255, 255, 0};
     }
     return true;
   });

@@ -61,8 +61,8 @@ const Palette& StandardPalette() {
 const Palette& GreyPalette() {
   static const Palette palette = [] {
     Palette p{};
-    for (int i = 0; i < 256; ++i) p[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i),
-                                          static_cast<std::uint8_t>(i)};
+    for (int i = 0; i < 256; ++i)
+      p[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i)};
     return p;
   }();
   return palette;
@@ -162,8 +162,8 @@ Bytes IconImage(int width, int height, const std::vector<Rgb>& pixels, const std
   return out;
 }
 
-Bytes CursorImage(int width, int height, const std::vector<Rgb>& pixels, const std::vector<bool>& opaque,
-                  int hotX, int hotY) {
+Bytes CursorImage(int width, int height, const std::vector<Rgb>& pixels, const std::vector<bool>& opaque, int hotX,
+                  int hotY) {
   Bytes out;
   Put16(out, static_cast<std::uint32_t>(hotX));
   Put16(out, static_cast<std::uint32_t>(hotY));

@@ -38,8 +38,8 @@ Bytes Bitmap24File(int width, int height, const std::vector<Rgb>& pixels, int tr
 // Image of an icon or cursor resource: 16 colours, 4 bits per pixel, followed
 // by the transparency mask; a cursor starts with its hot spot.
 Bytes IconImage(int width, int height, const std::vector<Rgb>& pixels, const std::vector<bool>& opaque);
-Bytes CursorImage(int width, int height, const std::vector<Rgb>& pixels, const std::vector<bool>& opaque,
-                  int hotX, int hotY);
+Bytes CursorImage(int width, int height, const std::vector<Rgb>& pixels, const std::vector<bool>& opaque, int hotX,
+                  int hotY);
 // Group records with their one entry.
 Bytes IconGroup(int width, int height, std::uint32_t imageBytes, std::uint16_t imageId);
 Bytes CursorGroup(int width, int height, std::uint32_t imageBytes, std::uint16_t imageId);

@@ -48,15 +48,15 @@ void DrawTwoSizes(Canvas& c, int variant);
 void DrawLayoutPreview(Canvas& c, int index);  // 0 to 57
 void DrawDuplex(Canvas& c, int index);         // 0 to 5
 void DrawPlainPage(Canvas& c, int variant);
-void DrawFold(Canvas& c, int style);           // 1 to 9
-void DrawPunch(Canvas& c, int index);          // 0 to 26
-void DrawStaple(Canvas& c, int index);         // 0 to 21
+void DrawFold(Canvas& c, int style);    // 1 to 9
+void DrawPunch(Canvas& c, int index);   // 0 to 26
+void DrawStaple(Canvas& c, int index);  // 0 to 21
 void DrawSaddleBooklet(Canvas& c, int variant);
 void DrawOutputColour(Canvas& c, int colour);  // 1 colour, 0 black and white
 void DrawJobType(Canvas& c, int index);        // 0 to 5
 void DrawFeed(Canvas& c, int longEdge);
 void DrawInfoMark(Canvas& c, int variant);
-void DrawPrintMode(Canvas& c, int index);      // 0 to 3
+void DrawPrintMode(Canvas& c, int index);  // 0 to 3
 void DrawGreyRamp(Canvas& c, int variant);
 void DrawColourHandling(Canvas& c, int cmyk);
 void DrawOverprint(Canvas& c, int variant);

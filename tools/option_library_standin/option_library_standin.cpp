@@ -109,9 +109,12 @@ std::int32_t KTZADC_GetValueBoolean(void* context, const char* name, std::uint32
   std::string text;
   if (const std::int32_t answer = Lookup(context, name, index, &text); answer != 0) return answer;
   long long number = 0;
-  if (text == "true") number = 1;
-  else if (text == "false") number = 0;
-  else if (!ParseInteger(text, &number) || number < 0 || number > 0xFFFF) return kNotThatType;
+  if (text == "true")
+    number = 1;
+  else if (text == "false")
+    number = 0;
+  else if (!ParseInteger(text, &number) || number < 0 || number > 0xFFFF)
+    return kNotThatType;
   *value = static_cast<std::uint16_t>(number);
   return 0;
 }

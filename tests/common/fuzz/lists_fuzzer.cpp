@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "common/keyed_string_list.h"
+#include "common/string_list.h"
 #include "plugin/picture_selection.h"
-#include "src/common/keyed_string_list.h"
-#include "src/common/string_list.h"
 #include "tests/support/fuzz_check.h"
 
 namespace dezariz {
@@ -35,8 +35,20 @@ constexpr std::size_t kCapacity = StringList::kCapacity;
 
 // Texts that the module's requests and the boundaries care about.
 const char* const kTokens[] = {
-    "KTPaperTrayConfiguration", "None", "1TrayModule", "QDPaperTrayConfiguration", "colour", "red",
-    "=", "==", "a=b", "k=", "=v", "x", "K", "none",
+    "KTPaperTrayConfiguration",
+    "None",
+    "1TrayModule",
+    "QDPaperTrayConfiguration",
+    "colour",
+    "red",
+    "=",
+    "==",
+    "a=b",
+    "k=",
+    "=v",
+    "x",
+    "K",
+    "none",
 };
 
 // Bytes in a block of exactly their size, so that any read past the end shows.
@@ -212,10 +224,14 @@ class Arguments {
   }
   std::string Piece() {
     switch (in_.ConsumeIntegralInRange<int>(0, 3)) {
-      case 0: return in_.ConsumeRandomLengthString(64).c_str();
-      case 1: return Run();
-      case 2: return Token();
-      default: return HeldString();
+      case 0:
+        return in_.ConsumeRandomLengthString(64).c_str();
+      case 1:
+        return Run();
+      case 2:
+        return Token();
+      default:
+        return HeldString();
     }
   }
   // Any byte of the held MultiSz up to its closing NUL starts a valid text.
@@ -436,8 +452,8 @@ void StepKeyed(int op, KeyedStringList& keyed, Arguments& args, FuzzedDataProvid
       const char* after = cursor;
       const char* value = pairs && n != 0 ? LookUpPair(keyed, cursor).value : nullptr;
       if (n != 0 && (!pairs || value != nullptr)) {
-        const std::size_t end = static_cast<std::size_t>(cursor - keyed.Buffer()) + n +
-                                (pairs ? 1 + std::strlen(value) : 0);
+        const std::size_t end =
+            static_cast<std::size_t>(cursor - keyed.Buffer()) + n + (pairs ? 1 + std::strlen(value) : 0);
         if (end < static_cast<std::size_t>(keyed.Tail() - keyed.Buffer())) {
           after = keyed.Buffer() + end + 1;
           if (*after != '\0') expected = after;
@@ -507,10 +523,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider in(data, size);
   char separator = '\0';
   switch (in.ConsumeIntegralInRange<int>(0, 3)) {
-    case 0: break;
-    case 1: separator = '='; break;
-    case 2: separator = ':'; break;
-    default: separator = static_cast<char>(in.ConsumeIntegral<std::uint8_t>()); break;
+    case 0:
+      break;
+    case 1:
+      separator = '=';
+      break;
+    case 2:
+      separator = ':';
+      break;
+    default:
+      separator = static_cast<char>(in.ConsumeIntegral<std::uint8_t>());
+      break;
   }
 
   // The lists live on the stack, as their users keep them.

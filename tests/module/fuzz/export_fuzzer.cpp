@@ -27,10 +27,10 @@
 #include "autoconfig/host_records.h"
 #include "autoconfig/option_library_binding.h"
 #include "autoconfig/option_library_scratch.h"
+#include "dezariz/oupm.h"
 #include "platform/hosted/loader_fakes.h"
 #include "platform/hosted/runtime_stand_ins.h"
 #include "platform/hosted/spooler_fakes.h"
-#include "dezariz/oupm.h"
 #include "tests/support/fuzz_check.h"
 
 namespace {
@@ -58,7 +58,8 @@ class Guarded {
   Guarded& operator=(const Guarded&) = delete;
   ~Guarded() {
     ASAN_UNPOISON_MEMORY_REGION(block_, kGuard + width_ + kGuard);
-    for (std::size_t i = 0; i < kGuard; ++i) CHECK(block_[i] == kGuardByte && block_[kGuard + width_ + i] == kGuardByte);
+    for (std::size_t i = 0; i < kGuard; ++i)
+      CHECK(block_[i] == kGuardByte && block_[kGuard + width_ + i] == kGuardByte);
     delete[] block_;
   }
   std::uint8_t* data() { return block_ + kGuard; }
@@ -83,9 +84,14 @@ struct Answer {
   std::vector<std::uint8_t> bytes;  // what a successful or failing call writes, from the destination on
 };
 
-const char* const kValueNames[] = {"_KTZADC_NetworkAddress", "_KTZADC_CommunityName", "_KTZADC_SNMPVersion",
-                                   "DuplexModule",           "NumberOfInputTray",     "MemorySizeInMByte",
-                                   "HardDisk",               "RamDisk"};
+const char* const kValueNames[] = {"_KTZADC_NetworkAddress",
+                                   "_KTZADC_CommunityName",
+                                   "_KTZADC_SNMPVersion",
+                                   "DuplexModule",
+                                   "NumberOfInputTray",
+                                   "MemorySizeInMByte",
+                                   "HardDisk",
+                                   "RamDisk"};
 
 struct Library {
   const char* path;
@@ -256,15 +262,19 @@ void ExpectedFromPrinter(const fakes::FakePrinter& p, Pairs* pairs) {
 
 void CheckAutoConfiguration(Model& model, FuzzedDataProvider& in, std::uint32_t modelId) {
   // The request, as the host fills it.
-  static const std::string kPaths[] = {
-      "C:\\DRIVERS\\VELTRA\\QDPSCSSX.DLL", "C:\\" + std::string(256, 'p'), "C:\\" + std::string(257, 'p'),
-      std::string(kLibraries[0].path) + std::string(240, 'x')};
+  static const std::string kPaths[] = {"C:\\DRIVERS\\VELTRA\\QDPSCSSX.DLL", "C:\\" + std::string(256, 'p'),
+                                       "C:\\" + std::string(257, 'p'),
+                                       std::string(kLibraries[0].path) + std::string(240, 'x')};
   std::optional<std::string> path;
   const std::uint8_t which = in.ConsumeIntegral<std::uint8_t>() % 10;
-  if (which < 3) path = kLibraries[which].path;
-  else if (which < 7) path = kPaths[which - 3];
-  else if (which == 7) path = "";
-  else if (which == 8) path = in.ConsumeRandomLengthString(300);
+  if (which < 3)
+    path = kLibraries[which].path;
+  else if (which < 7)
+    path = kPaths[which - 3];
+  else if (which == 7)
+    path = "";
+  else if (which == 8)
+    path = in.ConsumeRandomLengthString(300);
   Guarded* pathText = path ? GuardedText(*path) : nullptr;
   if (path) path = std::string(path->c_str());  // the module sees the text up to its first NUL
 
@@ -350,7 +360,7 @@ void CheckAutoConfiguration(Model& model, FuzzedDataProvider& in, std::uint32_t 
 
 // --- Every other request ----------------------------------------------------------------------
 
-const std::int32_t kCodes[] = {0,   1,   2,   3,   4,   7,    102,  103,  105,  108,  109,  400, 450,
+const std::int32_t kCodes[] = {0,   1,   2,   3,    4,    7,    102,  103,  105,  108,  109,  400, 450,
                                600, 601, 605, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, -1};
 
 enum class In { kNone, kInteger, kText, kTextPair, kCapacity, kSettings };
@@ -361,22 +371,40 @@ struct Shape {
 
 std::optional<Shape> ShapeOf(std::int32_t code) {
   switch (code) {
-    case 0: return Shape{In::kInteger, 4};
-    case 1: case 4: return Shape{In::kText, 2};
-    case 3: case 601: return Shape{In::kText, 4};
-    case 7: return Shape{In::kTextPair, 2};
-    case 102: case 103: case 105: case 109: return Shape{In::kNone, 2};
-    case 2: case 400: case 600: return Shape{In::kNone, 0};
-    case 450: case 605: case 1001: return Shape{In::kNone, 4};
-    case 1004: case 1005: return Shape{In::kNone, 8};
-    default: return std::nullopt;
+    case 0:
+      return Shape{In::kInteger, 4};
+    case 1:
+    case 4:
+      return Shape{In::kText, 2};
+    case 3:
+    case 601:
+      return Shape{In::kText, 4};
+    case 7:
+      return Shape{In::kTextPair, 2};
+    case 102:
+    case 103:
+    case 105:
+    case 109:
+      return Shape{In::kNone, 2};
+    case 2:
+    case 400:
+    case 600:
+      return Shape{In::kNone, 0};
+    case 450:
+    case 605:
+    case 1001:
+      return Shape{In::kNone, 4};
+    case 1004:
+    case 1005:
+      return Shape{In::kNone, 8};
+    default:
+      return std::nullopt;
   }
 }
 
 // One call with `out` pre-filled with `fill`; the bytes and the return value.
-std::pair<std::vector<std::uint8_t>, std::intptr_t> CallOnce(std::int32_t code, std::uint32_t model,
-                                                             std::intptr_t in, std::size_t width,
-                                                             std::uint8_t fill) {
+std::pair<std::vector<std::uint8_t>, std::intptr_t> CallOnce(std::int32_t code, std::uint32_t model, std::intptr_t in,
+                                                             std::size_t width, std::uint8_t fill) {
   Guarded out(width);
   std::memset(out.data(), fill, width);
   ++exportCalls;
@@ -417,8 +445,10 @@ void CheckRequest(FuzzedDataProvider& in, std::int32_t code, std::uint32_t model
   const auto a = CallOnce(code, model, argument, width, 0x00);
   const auto b = CallOnce(code, model, argument, width, 0xFF);
   for (std::size_t i = 0; i < width; ++i) {
-    if (shape) CHECK(a.first[i] == b.first[i]);               // every byte of the answer written, alike
-    else CHECK(a.first[i] == 0x00 && b.first[i] == 0xFF);     // a code without a handler writes nothing
+    if (shape)
+      CHECK(a.first[i] == b.first[i]);  // every byte of the answer written, alike
+    else
+      CHECK(a.first[i] == 0x00 && b.first[i] == 0xFF);  // a code without a handler writes nothing
   }
   if (shape && shape->width == 0) CHECK(a.first[width - 1] == 0);
   for (Guarded* g : inputs) delete g;
@@ -524,10 +554,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t gaps = in.ConsumeIntegral<std::uint8_t>();
   if (gaps >= 0xF0) {  // now and then a kernel module without one of the loader entries
     fakes::LoaderState& loader = fakes::Loader();
-    bool fakes::LoaderState::*const gap[] = {&fakes::LoaderState::kernelMissing,
-                                             &fakes::LoaderState::loadLibraryExMissing,
-                                             &fakes::LoaderState::freeLibraryMissing,
-                                             &fakes::LoaderState::getProcAddressMissing};
+    bool fakes::LoaderState::*const gap[] = {
+        &fakes::LoaderState::kernelMissing, &fakes::LoaderState::loadLibraryExMissing,
+        &fakes::LoaderState::freeLibraryMissing, &fakes::LoaderState::getProcAddressMissing};
     loader.*gap[gaps % 4] = true;
     model.loaderGap = true;
   }
@@ -542,11 +571,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t modelId = which < 100 ? 8741 : which < 200 ? 8742 : in.ConsumeIntegral<std::uint16_t>();
     if (in.ConsumeIntegral<std::uint8_t>() >= 0xE0) modelId |= in.ConsumeIntegral<std::uint32_t>() << 16;
 
-    if (code == 1003) CheckAutoConfiguration(model, in, modelId);
-    else if (code == 1002) CheckLibraryInfo(in, modelId);
-    else if (code == 1006) CheckPictureList(in);
-    else if (code == 1007) CheckPicture(in, modelId);
-    else CheckRequest(in, code, modelId);
+    if (code == 1003)
+      CheckAutoConfiguration(model, in, modelId);
+    else if (code == 1002)
+      CheckLibraryInfo(in, modelId);
+    else if (code == 1006)
+      CheckPictureList(in);
+    else if (code == 1007)
+      CheckPicture(in, modelId);
+    else
+      CheckRequest(in, code, modelId);
   }
 
   CHECK(fakes::Loader().frees == fakes::Loader().loads);

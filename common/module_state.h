@@ -14,10 +14,10 @@ inline constexpr std::size_t kPathUnits = 260;
 
 struct ModuleState {
   platform::ModuleHandle moduleHandle;
-  std::int32_t logLevel;                  // 0 (off) or the lowest level written, 1 to 5
-  wchar_t moduleFileName[kPathUnits];     // name and extension of the module's file
-  platform::HeapHandle heap;              // the private heap; null when there is none
-  platform::CriticalSection lock;         // held while the heap is destroyed
+  std::int32_t logLevel;               // 0 (off) or the lowest level written, 1 to 5
+  wchar_t moduleFileName[kPathUnits];  // name and extension of the module's file
+  platform::HeapHandle heap;           // the private heap; null when there is none
+  platform::CriticalSection lock;      // held while the heap is destroyed
 };
 
 // All zero until the first attach.

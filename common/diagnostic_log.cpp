@@ -1,11 +1,11 @@
-#include "src/common/diagnostic_log.h"
+#include "common/diagnostic_log.h"
 
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 
+#include "common/module_state.h"
 #include "platform/runtime_calls.h"
-#include "src/common/module_state.h"
 
 namespace dezariz {
 namespace {
@@ -68,8 +68,8 @@ void Write(const platform::UniqueFile& file, const char* data, std::size_t size)
 
 }  // namespace
 
-std::int32_t LogPrint(LogLevel level, const char* sourceFile, std::int32_t sourceLine,
-                      const char* tag, const char* format, ...) {
+std::int32_t LogPrint(LogLevel level, const char* sourceFile, std::int32_t sourceLine, const char* tag,
+                      const char* format, ...) {
   std::va_list args;
   va_start(args, format);
   const std::int32_t result = LogPrintV(level, sourceFile, sourceLine, tag, format, args);
@@ -77,8 +77,8 @@ std::int32_t LogPrint(LogLevel level, const char* sourceFile, std::int32_t sourc
   return result;
 }
 
-std::int32_t LogPrintV(LogLevel level, const char* sourceFile, std::int32_t sourceLine,
-                       const char* tag, const char* format, std::va_list args) {
+std::int32_t LogPrintV(LogLevel level, const char* sourceFile, std::int32_t sourceLine, const char* tag,
+                       const char* format, std::va_list args) {
   if (format == nullptr) return -1;
   const LogLevel threshold = moduleState.logLevel;
   if (threshold == kLogNone || level < threshold) return 0;
@@ -97,8 +97,8 @@ void LogAppendEntry(const char* text) {
   platform::LocalTime now{};
   platform::GetLocalTime(&now);
   char stamp[48];  // 20 characters for any real date; room for every 16-bit field
-  const int stampLength = std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ",
-                                        now.year, now.month, now.day, now.hour, now.minute, now.second);
+  const int stampLength = std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ", now.year, now.month,
+                                        now.day, now.hour, now.minute, now.second);
 
   wchar_t path[kLogPathUnits];
   const std::uint32_t folderLength = platform::GetTempPathW(kTempPathRoom, path);
@@ -107,14 +107,12 @@ void LogAppendEntry(const char* text) {
   std::size_t pathLength = folderLength;
   // A long folder with a long module name does not fit: the entry is dropped,
   // as one is when the folder alone does not fit.
-  if (!AppendWhole(path, pathLength, moduleState.moduleFileName) ||
-      !AppendWhole(path, pathLength, L".log"))
-    return;
+  if (!AppendWhole(path, pathLength, moduleState.moduleFileName) || !AppendWhole(path, pathLength, L".log")) return;
 
   // No sharing: two entries never interleave, and one that finds the file held is lost.
-  const platform::UniqueFile file(platform::CreateFileW(
-      path, platform::kGenericWrite, /*shareMode=*/0, /*security=*/nullptr, platform::kOpenAlways,
-      platform::kFileAttributeNormal, /*templateFile=*/nullptr));
+  const platform::UniqueFile file(platform::CreateFileW(path, platform::kGenericWrite, /*shareMode=*/0,
+                                                        /*security=*/nullptr, platform::kOpenAlways,
+                                                        platform::kFileAttributeNormal, /*templateFile=*/nullptr));
   if (!file) return;
   platform::SetFilePointer(file.get(), 0, /*distanceHigh=*/nullptr, platform::kFileEnd);
 

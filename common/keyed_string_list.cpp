@@ -1,9 +1,9 @@
-#include "src/common/keyed_string_list.h"
+#include "common/keyed_string_list.h"
 
 #include <cstddef>
 #include <cstring>
 
-#include "src/common/nul_scan.h"
+#include "common/nul_scan.h"
 
 namespace dezariz {
 
@@ -23,8 +23,7 @@ struct ListLayout {
 #pragma GCC diagnostic pop
 };
 
-KeyedStringList::KeyedStringList(const char* multiSz, char separator)
-    : StringList(Unfilled{}), separator(separator) {
+KeyedStringList::KeyedStringList(const char* multiSz, char separator) : StringList(Unfilled{}), separator(separator) {
   // Load on a fresh buffer: the bytes the strings do not take are zeroed once.
   std::size_t used = 0;
   if (multiSz != nullptr && multiSz[0] != '\0') used = Fill(multiSz);
@@ -52,8 +51,7 @@ const char* KeyedStringList::Find(const char* key) const {
   const std::size_t keyLength = std::strlen(key);
   for (const char* string = buffer; string < tail; string += std::strlen(string) + 1) {
     for (const char* segment = string;;) {
-      if (std::strncmp(segment, key, keyLength) == 0 &&
-          (segment[keyLength] == separator || segment[keyLength] == '\0'))
+      if (std::strncmp(segment, key, keyLength) == 0 && (segment[keyLength] == separator || segment[keyLength] == '\0'))
         return segment;
       const char* next = std::strchr(segment, separator);
       if (next == nullptr || next[1] == '\0') break;
@@ -67,11 +65,11 @@ const char* KeyedStringList::Find(const char* key) const {
 // only starts whose first byte is the key's are compared.
 const char* KeyedStringList::FindString(const char* key) const {
   const char first = key[0];
-  if (first == '\0') return nullptr;  // no held string is empty
+  if (first == '\0') return nullptr;                           // no held string is empty
   const std::size_t keyBytes = nul_scan::TextLength(key) + 1;  // compared with the NUL
   const __m128i zero = _mm_setzero_si128();
   const __m128i wanted = _mm_set1_epi8(first);
-  __m128i laneNuls = zero;  // NULs of the groups before, per byte lane (at most 4 * 48)
+  __m128i laneNuls = zero;                  // NULs of the groups before, per byte lane (at most 4 * 48)
   __m128i carry = _mm_cvtsi32_si128(0xFF);  // byte 0 starts a string
   // Groups of 64 bytes up to the one holding tail: every byte after tail is
   // zero and so never a candidate, and the last group still ends in the buffer.
@@ -93,11 +91,11 @@ const char* KeyedStringList::FindString(const char* key) const {
     const __m128i first2 = _mm_cmpeq_epi8(data2, wanted);
     const __m128i first3 = _mm_cmpeq_epi8(data3, wanted);
     if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(first0, first1), _mm_or_si128(first2, first3))) != 0) {
-      std::uint64_t candidates = nul_scan::MaskBits64(
-          _mm_and_si128(first0, nul_scan::BytesBefore(nul0, carry)),
-          _mm_and_si128(first1, nul_scan::BytesBefore(nul1, nul_scan::CarryOf(nul0))),
-          _mm_and_si128(first2, nul_scan::BytesBefore(nul2, nul_scan::CarryOf(nul1))),
-          _mm_and_si128(first3, nul_scan::BytesBefore(nul3, nul_scan::CarryOf(nul2))));
+      std::uint64_t candidates =
+          nul_scan::MaskBits64(_mm_and_si128(first0, nul_scan::BytesBefore(nul0, carry)),
+                               _mm_and_si128(first1, nul_scan::BytesBefore(nul1, nul_scan::CarryOf(nul0))),
+                               _mm_and_si128(first2, nul_scan::BytesBefore(nul2, nul_scan::CarryOf(nul1))),
+                               _mm_and_si128(first3, nul_scan::BytesBefore(nul3, nul_scan::CarryOf(nul2))));
       for (; candidates != 0; candidates &= candidates - 1) {
         const unsigned bit = static_cast<unsigned>(__builtin_ctzll(candidates));
         // A string that matches ends before tail, inside the buffer.

@@ -21,11 +21,10 @@ inline constexpr std::size_t kLogEntryChars = 255;
 
 // -1 for a null format, otherwise 0, whether or not the entry was written.
 // sourceFile and tag are shown when neither null nor empty.
-[[gnu::format(printf, 5, 6)]] std::int32_t LogPrint(LogLevel level, const char* sourceFile,
-                                                     std::int32_t sourceLine, const char* tag,
-                                                     const char* format, ...);
-std::int32_t LogPrintV(LogLevel level, const char* sourceFile, std::int32_t sourceLine,
-                       const char* tag, const char* format, std::va_list args);
+[[gnu::format(printf, 5, 6)]] std::int32_t LogPrint(LogLevel level, const char* sourceFile, std::int32_t sourceLine,
+                                                    const char* tag, const char* format, ...);
+std::int32_t LogPrintV(LogLevel level, const char* sourceFile, std::int32_t sourceLine, const char* tag,
+                       const char* format, std::va_list args);
 
 // Writes one finished entry text as one line, with the time stamp in front
 // and CR LF behind; an entry that cannot be placed is dropped.

@@ -163,9 +163,7 @@ inline void ZeroBytes(char* destination, std::size_t n) {
 
 // Per byte, the lane of the byte before it: the block shifted up by one byte,
 // with the last byte of the block before in lane 0 (carry holds it there).
-inline __m128i BytesBefore(__m128i block, __m128i carry) {
-  return _mm_or_si128(_mm_slli_si128(block, 1), carry);
-}
+inline __m128i BytesBefore(__m128i block, __m128i carry) { return _mm_or_si128(_mm_slli_si128(block, 1), carry); }
 inline __m128i CarryOf(__m128i block) { return _mm_srli_si128(block, 15); }
 
 // Four blocks' byte masks (from comparisons) as one word of bits, block 0 in the low bits.
@@ -190,8 +188,8 @@ struct MultiSzExtent {
 // destination + limit - 1; when the MultiSz does not fit, written tells how
 // many bytes were written before the measuring stopped. The first string must
 // not be empty.
-DEZARIZ_WHOLE_BLOCK_READS inline MultiSzExtent MeasureMultiSz(const char* source, std::size_t limit,
-                                                            char* destination, std::size_t* written) {
+DEZARIZ_WHOLE_BLOCK_READS inline MultiSzExtent MeasureMultiSz(const char* source, std::size_t limit, char* destination,
+                                                              std::size_t* written) {
   const __m128i zero = _mm_setzero_si128();
   const auto start = reinterpret_cast<std::uintptr_t>(source);
   std::uintptr_t block = start & ~(kBlock - 1);
@@ -219,8 +217,8 @@ DEZARIZ_WHOLE_BLOCK_READS inline MultiSzExtent MeasureMultiSz(const char* source
   position = headSize;
   block += kBlock;
   unsigned previousNul = (headBits >> (headSize - 1)) & 1u;  // the byte before the block
-  std::size_t nuls = Popcount16(headBits);  // before the current block, less those in laneNuls
-  __m128i laneNuls = zero;  // per byte lane; flushed into nuls before a lane can wrap
+  std::size_t nuls = Popcount16(headBits);                   // before the current block, less those in laneNuls
+  __m128i laneNuls = zero;                                   // per byte lane; flushed into nuls before a lane can wrap
   unsigned laneBlocks = 0;
 
   for (;;) {
@@ -237,11 +235,10 @@ DEZARIZ_WHOLE_BLOCK_READS inline MultiSzExtent MeasureMultiSz(const char* source
       const __m128i nul1 = _mm_cmpeq_epi8(data1, zero);
       const __m128i nul2 = _mm_cmpeq_epi8(data2, zero);
       const __m128i nul3 = _mm_cmpeq_epi8(data3, zero);
-      const __m128i closing =
-          _mm_or_si128(_mm_or_si128(_mm_and_si128(nul0, BytesBefore(nul0, carry)),
-                                    _mm_and_si128(nul1, BytesBefore(nul1, CarryOf(nul0)))),
-                       _mm_or_si128(_mm_and_si128(nul2, BytesBefore(nul2, CarryOf(nul1))),
-                                    _mm_and_si128(nul3, BytesBefore(nul3, CarryOf(nul2)))));
+      const __m128i closing = _mm_or_si128(_mm_or_si128(_mm_and_si128(nul0, BytesBefore(nul0, carry)),
+                                                        _mm_and_si128(nul1, BytesBefore(nul1, CarryOf(nul0)))),
+                                           _mm_or_si128(_mm_and_si128(nul2, BytesBefore(nul2, CarryOf(nul1))),
+                                                        _mm_and_si128(nul3, BytesBefore(nul3, CarryOf(nul2)))));
       if (_mm_movemask_epi8(closing) != 0) break;  // found block by block below
       if (destination != nullptr) {
         auto* to = reinterpret_cast<__m128i*>(destination + position);

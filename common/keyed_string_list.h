@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "src/common/string_list.h"
+#include "common/string_list.h"
 
 namespace dezariz {
 

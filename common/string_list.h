@@ -11,8 +11,7 @@ namespace dezariz {
 // it fits in capacity bytes, and stores the number of strings in *count when
 // count is given. Returns the copy's closing NUL, or null when nothing was
 // written (null pointers, or too little room: there are no partial copies).
-char* CopyMultiSz(char* destination, const char* source, std::size_t capacity,
-                  std::int32_t* count);
+char* CopyMultiSz(char* destination, const char* source, std::size_t capacity, std::int32_t* count);
 
 class StringList {
  public:

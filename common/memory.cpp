@@ -1,13 +1,13 @@
 // Guarded memory blocks: the header in front of every user area is checked
 // before the block goes back to the heap it names.
-#include "src/common/memory.h"
+#include "common/memory.h"
 
 #include <cstdint>
 #include <limits>
 
+#include "common/diagnostic_log.h"
+#include "common/module_state.h"
 #include "platform/runtime_calls.h"
-#include "src/common/diagnostic_log.h"
-#include "src/common/module_state.h"
 
 namespace dezariz {
 namespace {
@@ -35,8 +35,7 @@ void* MemBlockAlloc(void* heap, std::size_t size) {
 void* MemBlockAlloc(std::size_t size) { return MemBlockAlloc(moduleState.heap, size); }
 
 bool MemBlockIsValid(const MemBlockHeader* header) {
-  if (header != nullptr && header->magic == MemBlockMagic && header->userArea == UserAreaOf(header))
-    return true;
+  if (header != nullptr && header->magic == MemBlockMagic && header->userArea == UserAreaOf(header)) return true;
   // The compiler's path of this file carries the build machine's folders, with
   // forward slashes that the log does not cut; the entry shows the file's own name.
   LogPrint(kLogInfo, __FILE_NAME__, kInvalidBlockLogLine, "", "Invalid MemBlock, addr = %08x.\n",

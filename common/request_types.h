@@ -41,8 +41,6 @@ void StoreField(void* record, std::size_t offset, T value) {
 }
 
 // A text copied into a host buffer whose size the request does not pass.
-inline void CopyTextOut(void* out, const char* text) {
-  std::memcpy(out, text, std::strlen(text) + 1);
-}
+inline void CopyTextOut(void* out, const char* text) { std::memcpy(out, text, std::strlen(text) + 1); }
 
 }  // namespace dezariz

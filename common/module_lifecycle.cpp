@@ -2,8 +2,8 @@
 #include <clocale>
 #include <cstdint>
 
-#include "src/common/module_state.h"
-#include "src/common/registry_settings.h"
+#include "common/module_state.h"
+#include "common/registry_settings.h"
 
 namespace dezariz {
 

@@ -1,14 +1,13 @@
-#include "src/common/string_list.h"
+#include "common/string_list.h"
 
 #include <cstring>
 
-#include "src/common/memory.h"
-#include "src/common/nul_scan.h"
+#include "common/memory.h"
+#include "common/nul_scan.h"
 
 namespace dezariz {
 
-char* CopyMultiSz(char* destination, const char* source, std::size_t capacity,
-                  std::int32_t* count) {
+char* CopyMultiSz(char* destination, const char* source, std::size_t capacity, std::int32_t* count) {
   if (destination == nullptr || source == nullptr) return nullptr;
 
   nul_scan::MultiSzExtent extent{0, 0, true};
