@@ -75,7 +75,7 @@ fi
 
 # Hardening, read from the installed module's own tables.
 headers=$($objdump -p "$dll")
-imports=$(sed -n 's/^[[:space:]]*DLL Name: \(.*\)$/\1/p' <<<"$headers" | tr 'A-Z' 'a-z')
+imports=$(sed -n 's/^[[:space:]]*DLL Name: \(.*\)$/\1/p' <<<"$headers" | tr '[:upper:]' '[:lower:]')
 ! grep -qx 'winspool.drv' <<<"$imports" || bad "the module imports winspool.drv statically"
 symbols=$($objdump -t "$dll" | awk '{print $NF}')
 for symbol in __stack_chk_guard __stack_chk_fail __chk_fail; do
