@@ -15,18 +15,19 @@
  * OUPM_ANSWER_SIZE_* constant: a buffer of that many bytes always holds it.
  *
  * Lifetimes. Pointers the module hands out (the texts of request 1002, the
- * rule tables of 1004 and 1005, the option texts in the pairs of 1003) point
- * into its own read-only data: they stay valid until the module is unloaded,
- * and never after. The records and buffers the host passes stay the host's;
- * the module keeps no pointer to them once a call returns.
+ * rule tables of 1004 and 1005, the keyword and option texts of the pairs of
+ * 1003) point into its own read-only data: they stay valid until the module
+ * is unloaded, and never after. The records and buffers the host passes stay
+ * the host's; the module keeps no pointer to them once a call returns.
  *
  * The option library path is latched. The first request 1003 that names a
  * non-empty path fixes it for as long as the module stays loaded: later
  * requests with another path (other letter case included) or with no path
  * report 0 pairs and ask the library nothing, and there is no way to unlatch
  * it but to unload the module. A wrong first path is therefore not mended by
- * the right one: both calls give 0 pairs. An empty path latches nothing. Paths
- * longer than OUPM_MAX_LIBRARY_PATH characters are refused.
+ * the right one: without a printer handle both calls give 0 pairs, and with
+ * one the second is refused. An empty path latches nothing. Paths longer
+ * than OUPM_MAX_LIBRARY_PATH characters are refused whole, not cut.
  */
 
 #ifndef DEZARIZ_OUPM_H
