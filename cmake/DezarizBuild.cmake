@@ -19,11 +19,25 @@ elseif(DEZARIZ_SANITIZE)
   target_link_options(dezariz_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Hardening of the module's own code, kept apart from the warning flags above.
+# The stack guard and the fortified string and stdio calls come from
+# mingw-w64's libssp, linked statically like the rest of the runtime; the C
+# runtime's DLL start-up stays, since it runs the constructor that seeds the
+# guard. Fortification needs the optimiser, which every win64 build type but
+# Debug has.
+add_library(dezariz_hardening INTERFACE)
+if(DEZARIZ_FLAVOUR STREQUAL "win64")
+  target_compile_options(dezariz_hardening INTERFACE
+    $<$<COMPILE_LANGUAGE:C,CXX>:-fstack-protector-strong -D_FORTIFY_SOURCE=2>)
+  target_link_options(dezariz_hardening INTERFACE -fstack-protector-strong)
+endif()
+
 if(DEZARIZ_FLAVOUR STREQUAL "win64")
   find_program(DEZARIZ_OBJCOPY x86_64-w64-mingw32-objcopy)
   if(NOT DEZARIZ_OBJCOPY)
     message(FATAL_ERROR "x86_64-w64-mingw32-objcopy not found: it comes with the Debian package binutils-mingw-w64-x86-64")
   endif()
+  find_program(DEZARIZ_PE_PYTHON python3 REQUIRED)
 endif()
 
 # Moves a DLL's debug information to TARGET.dll.debug after every link and
@@ -33,12 +47,20 @@ endif()
 # told to leave, so the output stays the same from build to build.
 # Call it in the folder that defines the target: a post-build step can only be
 # attached there.
+#
+# The link also writes a build identifier (a CodeView record in the debug
+# directory, a hash of the output) that the DLL and its debug file share, so
+# crash tools can match the two; and the step leaves .rsrc read-only, which
+# GNU ld marks writable: every resource page would otherwise be a
+# copy-on-write page that Windows charges to the commit of each process that
+# loads the DLL.
 function(dezariz_split_debug target)
-  target_link_options(${target} PRIVATE -Wl,--no-insert-timestamp)
+  target_link_options(${target} PRIVATE -Wl,--no-insert-timestamp -Wl,--build-id)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${DEZARIZ_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug
     COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
             ${DEZARIZ_OBJCOPY} --strip-debug --add-gnu-debuglink=$<TARGET_FILE:${target}>.debug $<TARGET_FILE:${target}>
+    COMMAND ${DEZARIZ_PE_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/pe_readonly_resources.py $<TARGET_FILE:${target}>
     COMMENT "Moving the debug information of $<TARGET_FILE_NAME:${target}> to $<TARGET_FILE_NAME:${target}>.debug"
     VERBATIM)
 endfunction()
@@ -58,6 +80,7 @@ function(dezariz_layer)
   add_library(${L_NAME} STATIC ${L_SOURCES})
   target_include_directories(${L_NAME} PUBLIC ${root})
   target_link_libraries(${L_NAME} PUBLIC dezariz_options ${L_DEPENDS})
+  target_link_libraries(${L_NAME} PRIVATE dezariz_hardening)
   if(DEZARIZ_FLAVOUR STREQUAL "win64")
     # The module's code neither throws nor catches. Without exception support it
     # links no part of the static C++ runtime that sets itself up when the DLL
@@ -67,9 +90,12 @@ function(dezariz_layer)
   endif()
 endfunction()
 
-# The public header, below every layer.
+# The public header, below every layer, with the version header that the
+# build writes from project()'s version beside it.
+set(DEZARIZ_GENERATED_INCLUDE_DIR ${CMAKE_BINARY_DIR}/include)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/oupm_version.h.in ${DEZARIZ_GENERATED_INCLUDE_DIR}/dezariz/oupm_version.h @ONLY)
 add_library(dezariz_interface INTERFACE)
-target_include_directories(dezariz_interface INTERFACE ${PROJECT_SOURCE_DIR}/include)
+target_include_directories(dezariz_interface INTERFACE ${PROJECT_SOURCE_DIR}/include ${DEZARIZ_GENERATED_INCLUDE_DIR})
 
 # Tests, benchmarks and the host name their own files from the project root;
 # the module's layers never see it.

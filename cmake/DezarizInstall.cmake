@@ -1,8 +1,10 @@
 # What `cmake --install` writes: the folder an integrator ships.
-#   bin/dezariz.dll            the module, without debug sections
-#   bin/dezariz.dll.debug      its debug information, named by the module's GNU debug link
-#   include/dezariz/oupm.h     the integrators' header
-#   share/doc/dezariz/         README.md and LICENSE
+#   bin/dezariz.dll                 the module, without debug sections
+#   bin/dezariz.dll.debug           its debug information, named by the module's GNU debug link
+#   include/dezariz/oupm.h          the integrators' header, and oupm_version.h, which it includes
+#   lib/libdezariz.dll.a            the import library, for a host that links the export
+#   lib/cmake/dezariz/              the CMake package: targets dezariz::oupm and dezariz::module
+#   share/doc/dezariz/              README.md, CHANGELOG.md and LICENSE
 # The command-line host and the stand-in option library go only into the
 # `tools` component: `cmake --install build/win64 --component tools --prefix DIR`.
 #
@@ -10,9 +12,9 @@
 # can only be attached there.
 include(GNUInstallDirs)
 
-install(FILES ${PROJECT_SOURCE_DIR}/include/dezariz/oupm.h
+install(FILES ${PROJECT_SOURCE_DIR}/include/dezariz/oupm.h ${DEZARIZ_GENERATED_INCLUDE_DIR}/dezariz/oupm_version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/dezariz COMPONENT module)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT module)
 
 if(NOT DEZARIZ_FLAVOUR STREQUAL "win64")
@@ -28,10 +30,26 @@ endif()
 # happens at build time.
 dezariz_split_debug(dezariz)
 
-# install(TARGETS) would add the import library, which no host uses: the
-# module is loaded by name and queried through its one export.
 install(PROGRAMS $<TARGET_FILE:dezariz> DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT module)
 install(FILES $<TARGET_FILE:dezariz>.debug DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT module)
+# For a host that calls the header's prototype rather than GetProcAddress.
+install(FILES $<TARGET_LINKER_FILE:dezariz> DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT module)
+
+# The package: written by hand rather than exported, since the module's
+# targets are the build's own layers; the two imported targets name the
+# installed files alone. Its version is the project's, and a host asking for
+# 1.x takes any 1.y.
+include(CMakePackageConfigHelpers)
+set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/dezariz)
+set(DEZARIZ_IMPORT_LIBRARY_NAME ${CMAKE_IMPORT_LIBRARY_PREFIX}dezariz${CMAKE_IMPORT_LIBRARY_SUFFIX})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/dezarizConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/package/dezarizConfig.cmake
+  INSTALL_DESTINATION ${package_dir}
+  PATH_VARS CMAKE_INSTALL_INCLUDEDIR CMAKE_INSTALL_BINDIR CMAKE_INSTALL_LIBDIR)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/dezarizConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/package/dezarizConfig.cmake ${CMAKE_BINARY_DIR}/package/dezarizConfigVersion.cmake
+  DESTINATION ${package_dir} COMPONENT module)
 
 # For testers: the host beside the module (it loads dezariz.dll from its own
 # folder), the stand-in option library with its sample descriptions apart.
@@ -47,5 +65,5 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/tools/option_library_standin/samples/
 add_test(NAME install_check
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/check_install.sh
           ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR} $<TARGET_FILE:dezariz>
-          ${PROJECT_SOURCE_DIR}/tools/wine-exec)
+          ${PROJECT_SOURCE_DIR}/tools/wine-exec ${PROJECT_VERSION})
 set_tests_properties(install_check PROPERTIES LABELS "win64;install;binary" TIMEOUT 600)

@@ -47,6 +47,10 @@ int Failed(const std::string& message);
 int FailedWith(const std::string& what, DWORD code);
 std::string WindowsError(DWORD code);
 
+// --version: this program's version (the project's), then the module's
+// version block and build identifier, or why the module cannot be read.
+int PrintProgramVersion(const LoadedModule& module, const std::wstring& modulePath);
+
 // The arguments of one command: options that take a value, and at most
 // maxPositional other words. Refuses unknown options, an option without its
 // value or given twice, and extra words.

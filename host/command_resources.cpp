@@ -170,28 +170,83 @@ void WalkVersion(const BYTE* node, const std::string& path, VersionBlock& out) {
   }
 }
 
+bool ReadVersionBlock(const std::wstring& path, VersionBlock* out) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+  std::vector<BYTE> block(size);
+  if (size == 0 || !GetFileVersionInfoW(path.c_str(), 0, size, block.data())) return false;
+  WalkVersion(block.data(), "", *out);
+  return true;
+}
+
+// The loaded image's CodeView record ("RSDS", 16 signature bytes, the age),
+// written as objdump -p shows it: the bytes in hex, then the age. Empty when
+// the image has none.
+std::string BuildIdentifier(HMODULE module) {
+  const auto* base = reinterpret_cast<const BYTE*>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_DEBUG];
+  const auto* entries = reinterpret_cast<const IMAGE_DEBUG_DIRECTORY*>(base + directory.VirtualAddress);
+  for (DWORD i = 0; directory.VirtualAddress != 0 && i < directory.Size / sizeof *entries; ++i) {
+    const IMAGE_DEBUG_DIRECTORY& entry = entries[i];
+    if (entry.Type != IMAGE_DEBUG_TYPE_CODEVIEW || entry.SizeOfData < 24 || entry.AddressOfRawData == 0) continue;
+    const BYTE* record = base + entry.AddressOfRawData;
+    if (std::memcmp(record, "RSDS", 4) != 0) continue;
+    std::string id;
+    for (int b = 0; b < 16; ++b) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02x", record[4 + b]);
+      id += hex;
+    }
+    DWORD age;
+    std::memcpy(&age, record + 20, sizeof age);
+    return id + " age " + std::to_string(age);
+  }
+  return "";
+}
+
 int Version(const CommandContext& context) {
   if (!NoArguments("version", context)) return kExitBadInput;
-  DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeW(context.module.path().c_str(), &ignored);
-  std::vector<BYTE> block(size);
-  if (size == 0 || !GetFileVersionInfoW(context.module.path().c_str(), 0, size, block.data()))
-    return FailedWith("version: the module's version block cannot be read", GetLastError());
   VersionBlock out;
-  WalkVersion(block.data(), "", out);
+  if (!ReadVersionBlock(context.module.path(), &out))
+    return FailedWith("version: the module's version block cannot be read", GetLastError());
+  const std::string buildId = BuildIdentifier(context.module.handle());
   if (context.json) {
     Json all = out.fixed;
     all["string_values"] = out.strings;
     all["translations"] = out.translations;
+    all["build_id"] = buildId.empty() ? Json(nullptr) : Json(buildId);
     PrintJson(all);
     return kExitOk;
   }
+  out.lines.push_back({"build id", buildId.empty() ? "none" : buildId});
   std::size_t width = 0;
   for (const auto& [label, value] : out.lines) width = std::max(width, label.size());
   for (const auto& [label, value] : out.lines)
     std::printf("%-*s  %s\n", static_cast<int>(width), label.c_str(), value.c_str());
   return kExitOk;
 }
+
+}  // namespace
+
+int PrintProgramVersion(const LoadedModule& module, const std::wstring& modulePath) {
+  std::printf("dezariz-host %s\n", DEZARIZ_VERSION_STRING);
+  if (!module.loaded()) {
+    if (module.exportMissing()) return Failed(Utf8(modulePath) + " has no " OUPM_EXPORT_NAME " export");
+    return FailedWith("cannot load module " + Utf8(modulePath), module.error());
+  }
+  VersionBlock block;
+  if (!ReadVersionBlock(module.path(), &block))
+    return FailedWith("the module's version block cannot be read", GetLastError());
+  const std::string buildId = BuildIdentifier(module.handle());
+  std::printf("module %s: version block file version %s, product version %s; build id %s\n",
+              Utf8(module.path()).c_str(), block.fixed["file_version"].get<std::string>().c_str(),
+              block.fixed["product_version"].get<std::string>().c_str(), buildId.empty() ? "none" : buildId.c_str());
+  return kExitOk;
+}
+
+namespace {
 
 constexpr HostCommand kResourcesCommand = {
     "resources",          "",          "the module's resources by type and language, with counts",

@@ -46,6 +46,7 @@ void Overview() {
       "\noptions:\n"
       "  --module PATH  the module to load (default: dezariz.dll beside this program)\n"
       "  --json         print the answer as JSON data (schemas: host/json_schema.json)\n"
+      "  --version      this program's version, the module's version block and build id\n"
       "  -h, --help     this overview\n\n"
       "exit codes: 0 done, 1 failed at run time (module not loadable, file not writable, option\n"
       "library missing or failing, no display), 2 bad input.\n");
@@ -76,16 +77,25 @@ int wmain(int argc, wchar_t** argv) {
       args.push_back(argv[a]);
   }
   std::size_t i = 0;
+  bool version = false;
   for (; i < args.size() && args[i].size() > 1 && args[i][0] == L'-'; ++i) {
     if (IsHelp(args[i])) {
       Overview();
       return kExitOk;
+    } else if (args[i] == L"--version") {
+      version = true;
     } else if (args[i] == L"--module") {
       if (i + 1 >= args.size()) return BadInput("--module needs a path");
       modulePath = args[++i];
     } else {
       return BadInput("unknown option '" + Utf8(args[i]) + "' (see --help)");
     }
+  }
+  if (version) {
+    if (i < args.size()) return BadInput("--version takes no command");
+    LoadedModule module;
+    module.Load(modulePath);
+    return PrintProgramVersion(module, modulePath);
   }
   if (i >= args.size()) return BadInput("no command given (see --help)");
   if (args[i] == L"help") {

@@ -1,17 +1,31 @@
 // Loading and unloading the real module beside two floors linked and split
 // like it: an empty DLL, and one that holds the module's resources and runs
-// its attach and detach (two registry reads, a heap) and nothing else.
+// its attach and detach (two registry reads, a heap) and nothing else. Three
+// settings of the host: one that holds none of the spooler (the first
+// figures, taken before anything loads it), one that does, and one of a
+// real installation, where the settings key exists. Then what the loaded
+// images cost the process: their committed and writable bytes, and the
+// handles a load leaves behind.
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "benchmarks/wine/timing.h"
 
 namespace {
+
+// The settings key the module reads (its string 1), below HKEY_LOCAL_MACHINE.
+const wchar_t kSettingsKey[] = L"Software\\Tarvel\\Veltra 7720\\PostScript Printer Driver\\";
+
+// What a host may hold without harm: a writable page for the image's data,
+// its import table and the runtime's; the figure the module is held to.
+constexpr SIZE_T kWritableFloor = 32 * 1024;
 
 std::wstring Beside(const wchar_t* file) {
   wchar_t self[MAX_PATH];
@@ -19,41 +33,166 @@ std::wstring Beside(const wchar_t* file) {
   return path.substr(0, path.find_last_of(L'\\') + 1) + file;
 }
 
-double LoadUnload(const std::wstring& path, int iterations) {
-  return bench::MicrosecondsPerCall(1, iterations, [&] {
-    HMODULE m = LoadLibraryW(path.c_str());
-    if (m == nullptr) {
-      std::fprintf(stderr, "cannot load %ls\n", path.c_str());
-      ExitProcess(1);
-    }
-    FreeLibrary(m);
-  });
+HMODULE LoadOrDie(const std::wstring& path) {
+  HMODULE m = LoadLibraryW(path.c_str());
+  if (m == nullptr) {
+    std::fprintf(stderr, "cannot load %ls (error %lu)\n", path.c_str(), GetLastError());
+    ExitProcess(1);
+  }
+  return m;
 }
+
+double LoadUnload(const std::wstring& path, int iterations) {
+  return bench::MicrosecondsPerCall(1, iterations, [&] { FreeLibrary(LoadOrDie(path)); });
+}
+
+struct Dll {
+  const char* label;
+  std::wstring path;
+};
+
+// Many short rounds (one load each by default), alternating, keeping each
+// DLL's best: on a shared machine a load waits on the Wine server, and the
+// best round is the one that other work disturbed least.
+std::vector<double> BestLoads(const std::vector<Dll>& dlls, int rounds, int iterations) {
+  std::vector<double> us(dlls.size(), 1e300);
+  for (int round = 0; round < rounds; ++round)
+    for (std::size_t i = 0; i < dlls.size(); ++i) us[i] = std::min(us[i], LoadUnload(dlls[i].path, iterations));
+  return us;
+}
+
+void ReportLoads(const char* setting, const std::vector<Dll>& dlls, const std::vector<double>& us) {
+  std::printf("-- %s\n", setting);
+  for (std::size_t i = 0; i < dlls.size(); ++i) {
+    char name[96];
+    std::snprintf(name, sizeof name, "load + unload %s", dlls[i].label);
+    bench::Report(name, us[i], i == 0 ? 0 : us[0]);
+  }
+  std::printf("dezariz.dll beside attach_only_module.dll: ratio %.2f\n", us.back() / us[us.size() - 2]);
+}
+
+// Handles open in the process, found by probing: Wine's GetProcessHandleCount
+// answers 0.
+int OpenHandles() {
+  int count = 0;
+  DWORD flags;
+  for (std::uintptr_t h = 4; h < 0x10000; h += 4)
+    if (GetHandleInformation(reinterpret_cast<HANDLE>(h), &flags)) ++count;
+  return count;
+}
+
+bool SpoolerHeld() { return GetModuleHandleW(L"winspool.drv") != nullptr; }
+
+struct ImageBytes {
+  SIZE_T committed = 0;
+  SIZE_T writable = 0;
+};
+
+// The loaded image's pages as the memory manager sees them, region by region.
+ImageBytes MeasureImage(HMODULE module) {
+  ImageBytes bytes;
+  const auto* base = reinterpret_cast<const BYTE*>(module);
+  MEMORY_BASIC_INFORMATION region;
+  for (const BYTE* at = base;
+       VirtualQuery(at, &region, sizeof region) == sizeof region && region.AllocationBase == base;
+       at = static_cast<const BYTE*>(region.BaseAddress) + region.RegionSize) {
+    if (region.State != MEM_COMMIT) continue;
+    bytes.committed += region.RegionSize;
+    constexpr DWORD kWritable = PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    if (region.Protect & kWritable) bytes.writable += region.RegionSize;
+  }
+  return bytes;
+}
+
+// Makes the settings key with both values at their defaults, as an
+// installation leaves it, and removes again exactly the keys it made.
+class SettingsKey {
+ public:
+  SettingsKey() {
+    std::wstring path;
+    for (std::wstring rest = kSettingsKey; !rest.empty();) {
+      const std::size_t cut = rest.find(L'\\');
+      path += rest.substr(0, cut);
+      rest = cut == std::wstring::npos ? L"" : rest.substr(cut + 1);
+      HKEY key = nullptr;
+      DWORD disposition = 0;
+      if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                          &disposition) != ERROR_SUCCESS) {
+        std::fprintf(stderr, "cannot create HKLM\\%ls\n", path.c_str());
+        return;
+      }
+      if (disposition == REG_CREATED_NEW_KEY) made_.push_back(path);
+      if (rest.empty()) {
+        const DWORD zero = 0;
+        for (const wchar_t* value : {L"DebugLevel", L"MaxHeapSize"})
+          RegSetValueExW(key, value, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), sizeof zero);
+        ok_ = true;
+      }
+      RegCloseKey(key);
+      path += L'\\';
+    }
+  }
+  ~SettingsKey() {
+    for (auto made = made_.rbegin(); made != made_.rend(); ++made) RegDeleteKeyW(HKEY_LOCAL_MACHINE, made->c_str());
+  }
+  bool ok() const { return ok_; }
+  bool existed() const { return made_.empty(); }
+
+ private:
+  std::vector<std::wstring> made_;
+  bool ok_ = false;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 400;
   const int iterations = argc > 2 ? std::atoi(argv[2]) : 1;
-  // The host holds the system DLLs that the module imports before it loads
-  // the module: their first load (about 21 ms for WINSPOOL.DRV under Wine)
-  // belongs to none of the figures.
-  for (const wchar_t* system : {L"advapi32.dll", L"user32.dll", L"winspool.drv"}) {
+  // A host holds the system DLLs every module uses before it loads this one.
+  for (const wchar_t* system : {L"advapi32.dll", L"user32.dll"}) {
     if (LoadLibraryW(system) == nullptr) {
       std::fprintf(stderr, "cannot load %ls\n", system);
       return 1;
     }
   }
-  // Many short rounds (one load each by default), alternating, keeping each
-  // DLL's best: on a shared machine a load waits on the Wine server, and the
-  // best round is the one that other work disturbed least.
-  const std::wstring paths[] = {Beside(L"empty_module.dll"), Beside(L"attach_only_module.dll"), Beside(L"dezariz.dll")};
-  double us[3] = {1e300, 1e300, 1e300};
-  for (int round = 0; round < rounds; ++round)
-    for (int i = 0; i < 3; ++i) us[i] = std::min(us[i], LoadUnload(paths[i], iterations));
-  bench::Report("load + unload empty_module.dll (same link flags)", us[0], 0);
-  bench::Report("load + unload attach_only_module.dll", us[1], us[0]);
-  bench::Report("load + unload dezariz.dll", us[2], us[0]);
-  std::printf("dezariz.dll beside attach_only_module.dll: ratio %.2f\n", us[2] / us[1]);
+  const std::vector<Dll> dlls = {{"empty_module.dll (same link flags)", Beside(L"empty_module.dll")},
+                                 {"attach_only_module.dll", Beside(L"attach_only_module.dll")},
+                                 {"dezariz.dll", Beside(L"dezariz.dll")}};
+  if (SpoolerHeld()) std::printf("note: winspool.drv was held before the first figures\n");
+
+  // First, before anything of this process loads the spooler.
+  ReportLoads("winspool.drv not held by the host", dlls, BestLoads(dlls, rounds, iterations));
+  const int handlesBefore = OpenHandles();
+  constexpr int kHandleLoads = 50;
+  for (int i = 0; i < kHandleLoads; ++i) FreeLibrary(LoadOrDie(dlls.back().path));
+  std::printf("handles left by %d loads of dezariz.dll: %d (floor 0); winspool.drv held afterwards: %s\n", kHandleLoads,
+              OpenHandles() - handlesBefore, SpoolerHeld() ? "yes" : "no");
+
+  if (LoadLibraryW(L"winspool.drv") == nullptr) {
+    std::fprintf(stderr, "cannot load winspool.drv\n");
+    return 1;
+  }
+  ReportLoads("winspool.drv held by the host", dlls, BestLoads(dlls, rounds, iterations));
+
+  {
+    const SettingsKey key;
+    if (!key.ok()) return 1;
+    ReportLoads(key.existed() ? "winspool.drv held, the settings key present (it was there already)"
+                              : "winspool.drv held, the settings key present with both values 0 (an installation)",
+                dlls, BestLoads(dlls, rounds, iterations));
+  }
+
+  std::printf("-- the loaded image (committed and writable bytes, from VirtualQuery)\n");
+  ImageBytes floor;
+  for (const Dll& dll : dlls) {
+    HMODULE m = LoadOrDie(dll.path);
+    const ImageBytes bytes = MeasureImage(m);
+    FreeLibrary(m);
+    if (&dll == &dlls.front()) floor = bytes;
+    std::printf("%-40s committed %8zu bytes (empty DLL %zu), writable %6zu bytes (floor %zu, empty DLL %zu)\n",
+                dll.label, static_cast<std::size_t>(bytes.committed), static_cast<std::size_t>(floor.committed),
+                static_cast<std::size_t>(bytes.writable), static_cast<std::size_t>(kWritableFloor),
+                static_cast<std::size_t>(floor.writable));
+  }
   return 0;
 }

@@ -11,14 +11,34 @@
  *
  * `out` locations need no particular alignment: the module writes them byte
  * by byte where needed. Texts are NUL-terminated 8-bit strings in the
- * process's ANSI code page. Pointers the module hands out (texts, tables)
- * point into its own read-only data and stay valid while it is loaded.
+ * process's ANSI code page. Every fixed-size answer has its size below as an
+ * OUPM_ANSWER_SIZE_* constant: a buffer of that many bytes always holds it.
+ *
+ * Lifetimes. Pointers the module hands out (the texts of request 1002, the
+ * rule tables of 1004 and 1005, the keyword and option texts of the pairs of
+ * 1003) point into its own read-only data: they stay valid until the module
+ * is unloaded, and never after. The records and buffers the host passes stay
+ * the host's; the module keeps no pointer to them once a call returns.
+ *
+ * The option library path is latched. The first request 1003 that names a
+ * non-empty path fixes it for as long as the module stays loaded: later
+ * requests with another path (other letter case included) or with no path
+ * report 0 pairs and ask the library nothing, and there is no way to unlatch
+ * it but to unload the module. A wrong first path is therefore not mended by
+ * the right one: without a printer handle both calls give 0 pairs, and with
+ * one the second is refused. An empty path latches nothing. Paths longer
+ * than OUPM_MAX_LIBRARY_PATH characters are refused whole, not cut.
  */
+
 #ifndef DEZARIZ_OUPM_H
 #define DEZARIZ_OUPM_H
 
 #include <stddef.h>
 #include <stdint.h>
+
+/* DEZARIZ_VERSION_MAJOR, _MINOR, _PATCH and _STRING: this release of the
+ * project. The module's version block carries fixed values of its own. */
+#include <dezariz/oupm_version.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -38,6 +58,13 @@ typedef intptr_t(DEZARIZ_CALL* OupmFunctionPtr)(int32_t request, uint32_t modelI
 #define OUPM_EXPORT_NAME "OupmFunction"
 #define OUPM_MODULE_NAME "dezariz.dll"
 
+/* Turns what GetProcAddress returns into an OupmFunctionPtr, warning-free in
+ * C and C++ (-Wall -Wextra -Wpedantic, -Wcast-function-type included): the
+ * cast goes through void (*)(void), which converts to and from every function
+ * pointer type. */
+typedef void (*OupmAnyFunctionPtr)(void);
+#define OUPM_FUNCTION_FROM_PROC(proc) ((OupmFunctionPtr)(OupmAnyFunctionPtr)(proc))
+
 /* Model identifiers. Any other identifier reads every model attribute as zero
  * or empty. */
 enum { OUPM_MODEL_VELTRA_7720N = 8741, OUPM_MODEL_VELTRA_7720DN = 8742 };
@@ -45,11 +72,14 @@ enum { OUPM_MODEL_VELTRA_7720N = 8741, OUPM_MODEL_VELTRA_7720DN = 8742 };
 /* Request codes. For each: what `in` is, and exactly what `out` receives. */
 enum {
   /* in: the request code to test, in the low 32 bits of in itself.
-   * out: 4 bytes, 1 if the request is supported for the model, else 0. */
+   * out: 4 bytes, 1 if the request is supported for the model, else 0.
+   * (It answers 1 for 108, which nothing answers, and 0 for 109, which is
+   * answered all the same.) */
   OUPM_REQ_IS_SUPPORTED = 0,
   /* in: text, a product name. out: 2 bytes, the model identifier, 0 if none. */
   OUPM_REQ_MODEL_BY_NAME = 1,
-  /* in: not read. out: the first text of string pair 1, with its NUL. */
+  /* in: not read. out: the first text of string pair 1, with its NUL; at
+   * most OUPM_ANSWER_SIZE_TEXT bytes (today the empty text, 1 byte). */
   OUPM_REQ_PAIR1_TEXT = 2,
   /* in: text. out: 4 bytes, 1 if it differs from the second text of pair 1. */
   OUPM_REQ_PAIR1_DIFFERS = 3,
@@ -62,11 +92,14 @@ enum {
   OUPM_REQ_ATTRIBUTE_B = 103,
   OUPM_REQ_ATTRIBUTE_C = 105,
   OUPM_REQ_ATTRIBUTE_D = 109,
-  /* in: not read. out: the text of feature 1, with its NUL. */
+  /* in: not read. out: the text of feature 1, with its NUL; at most
+   * OUPM_ANSWER_SIZE_TEXT bytes ("QDHardDisk" and its NUL for both models,
+   * the empty text for an unknown one). */
   OUPM_REQ_FEATURE_TEXT = 400,
   /* in: not read. out: 4 bytes, the number of feature 1. */
   OUPM_REQ_FEATURE_NUMBER = 450,
-  /* in: not read. out: the first text of string pair 2, with its NUL. */
+  /* in: not read. out: the first text of string pair 2, with its NUL; at
+   * most OUPM_ANSWER_SIZE_TEXT bytes (today the empty text, 1 byte). */
   OUPM_REQ_PAIR2_TEXT = 600,
   /* in: text. out: 4 bytes, 1 if it equals the second text of pair 2. */
   OUPM_REQ_PAIR2_EQUALS = 601,
@@ -76,25 +109,49 @@ enum {
   OUPM_REQ_FEATURE_MASK = 1001,
   /* in: not read. out: an OupmOptionLibraryInfo with size 40; its three
    * text pointers are filled, nothing else. Left untouched when size is not
-   * 40 or the model is unknown. */
+   * 40 or the model is unknown. The texts are the module's (see Lifetimes). */
   OUPM_REQ_OPTION_LIBRARY_INFO = 1002,
   /* in: pointer to an OupmAutoConfigRequest with size 32. out: an
    * OupmAutoConfigResult: pair count, up to four pairs, network address,
-   * community name and SNMP version. */
+   * community name and SNMP version; OUPM_ANSWER_SIZE_AUTO_CONFIGURE bytes
+   * of it at most, and the pairs written into the host's room. The pair count
+   * is 0 when the size is not 32, the model has no option source, the path
+   * is refused (see the latch above) or nothing was found. */
   OUPM_REQ_AUTO_CONFIGURE = 1003,
   /* in: not read. out: 8 bytes, the address of the model's rule table A or B,
    * an array of OupmTextFieldRule ended by a row whose key is 0. */
   OUPM_REQ_RULE_TABLE_A = 1004,
   OUPM_REQ_RULE_TABLE_B = 1005,
   /* in: pointer to a 32-bit capacity in bytes. out: the MultiSz of the
-   * keywords that decide the printer picture, copied when it fits.
-   * Returns non-zero when copied, 0 when not. */
+   * keywords that decide the printer picture, OUPM_ANSWER_SIZE_PICTURE_FEATURES
+   * bytes, copied whole when the capacity holds it and not at all otherwise.
+   * Returns a pointer, as an intptr_t: the address in out of the list's
+   * closing NUL when copied, 0 (null) when not. */
   OUPM_REQ_PICTURE_FEATURES = 1006,
   /* in: the host's MultiSz of keyword/option pairs. out: 4 bytes, the
    * bitmap resource identifier of the printer picture, or 0. Returns the same
    * identifier. */
   OUPM_REQ_PICTURE_ID = 1007
 };
+
+/* Exact sizes of the fixed-size answers, in bytes. A request not listed
+ * writes nothing of a fixed size: 1003 fills the host's record and pair room,
+ * and any code without a handler (108 and every negative code among them)
+ * leaves out untouched. */
+#define OUPM_ANSWER_SIZE_IS_SUPPORTED 4      /* request 0 */
+#define OUPM_ANSWER_SIZE_MODEL_ID 2          /* request 1 */
+#define OUPM_ANSWER_SIZE_TEXT 11             /* requests 2, 400, 600: the longest text and its NUL */
+#define OUPM_ANSWER_SIZE_FLAG 4              /* requests 3 and 601 */
+#define OUPM_ANSWER_SIZE_KEYWORD_NUMBER 2    /* requests 4 and 7 */
+#define OUPM_ANSWER_SIZE_ATTRIBUTE 2         /* requests 102, 103, 105, 109 */
+#define OUPM_ANSWER_SIZE_FEATURE_NUMBER 4    /* request 450 */
+#define OUPM_ANSWER_SIZE_INTERFACE_VALUE 4   /* request 605 */
+#define OUPM_ANSWER_SIZE_FEATURE_MASK 4      /* request 1001 */
+#define OUPM_ANSWER_SIZE_LIBRARY_INFO 40     /* request 1002: the record, of which 24 bytes are written */
+#define OUPM_ANSWER_SIZE_AUTO_CONFIGURE 104  /* request 1003: the part of the record the module uses */
+#define OUPM_ANSWER_SIZE_RULE_TABLE 8        /* requests 1004 and 1005: a pointer */
+#define OUPM_ANSWER_SIZE_PICTURE_FEATURES 26 /* request 1006: "KTPaperTrayConfiguration", two NULs */
+#define OUPM_ANSWER_SIZE_PICTURE_ID 4        /* request 1007 */
 
 /* A MultiSz: NUL-terminated strings closed by an empty string. The module's
  * lists hold at most this many bytes, the closing NUL counted. */
@@ -185,6 +242,9 @@ OUPM_STATIC_ASSERT(offsetof(OupmTextFieldRule, reserved1) == 8, rule_reserved1);
 OUPM_STATIC_ASSERT(offsetof(OupmTextFieldRule, leastChars) == 16, rule_least);
 OUPM_STATIC_ASSERT(offsetof(OupmTextFieldRule, greatestChars) == 18, rule_greatest);
 OUPM_STATIC_ASSERT(offsetof(OupmTextFieldRule, reserved2) == 20, rule_reserved2);
+OUPM_STATIC_ASSERT(OUPM_ANSWER_SIZE_LIBRARY_INFO == sizeof(OupmOptionLibraryInfo), answer_library_info);
+OUPM_STATIC_ASSERT(OUPM_ANSWER_SIZE_AUTO_CONFIGURE == sizeof(OupmAutoConfigResult), answer_auto_configure);
+OUPM_STATIC_ASSERT(OUPM_ANSWER_SIZE_RULE_TABLE == sizeof(const OupmTextFieldRule*), answer_rule_table);
 
 #undef OUPM_STATIC_ASSERT
 

@@ -28,4 +28,7 @@ std::uint32_t GetPrinterDataA(PrinterHandle printer, const char* valueName, std:
   return 0;
 }
 
+// The stand-in needs nothing to reach its fake printers.
+void ReleaseSpooler(bool /*processExiting*/) {}
+
 }  // namespace dezariz::platform

@@ -4,10 +4,14 @@
 # docs; the module without debug sections and with a debug link that names
 # its debug file; the header compiling on its own in C and C++ with four
 # compilers; the README's example host built against the installed header
-# and run under Wine beside the installed module.
-# Usage: check_install.sh CMAKE BUILD_DIR SOURCE_DIR BUILT_DLL WINE_EXEC
+# as C99 and C++17 and run under Wine beside the installed module; the
+# module hardened (stack guard, fortified calls, read-only resources, no
+# static spooler import) with one build identifier shared by its debug file;
+# a host project outside the tree that finds the package and uses it both
+# ways; and one version in the header, the package and the host.
+# Usage: check_install.sh CMAKE BUILD_DIR SOURCE_DIR BUILT_DLL WINE_EXEC VERSION
 set -u
-cmake=$1 build=$2 source=$3 built_dll=$4 wine_exec=$5
+cmake=$1 build=$2 source=$3 built_dll=$4 wine_exec=$5 version=$6
 objdump=x86_64-w64-mingw32-objdump
 objcopy=x86_64-w64-mingw32-objcopy
 for tool in $objdump $objcopy gcc g++ x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix python3; do
@@ -22,10 +26,15 @@ prefix=$scratch/prefix
 "$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 \
   || { cat "$scratch/install.log"; echo "FAIL: cmake --install failed"; exit 1; }
 
-# Exactly these files: no stand-in option library, test program or import library.
+# Exactly these files: no stand-in option library or test program.
 expected='./bin/dezariz.dll
 ./bin/dezariz.dll.debug
 ./include/dezariz/oupm.h
+./include/dezariz/oupm_version.h
+./lib/cmake/dezariz/dezarizConfig.cmake
+./lib/cmake/dezariz/dezarizConfigVersion.cmake
+./lib/libdezariz.dll.a
+./share/doc/dezariz/CHANGELOG.md
 ./share/doc/dezariz/LICENSE
 ./share/doc/dezariz/README.md'
 actual=$(cd "$prefix" && find . -type f -o -type l | LC_ALL=C sort)
@@ -35,7 +44,7 @@ dll=$prefix/bin/dezariz.dll
 # The split is made at build time, so the tests have run against this very file.
 cmp -s "$dll" "$built_dll" || bad "the installed module differs from the built one ($built_dll)"
 for pair in "include/dezariz/oupm.h:include/dezariz/oupm.h" "share/doc/dezariz/README.md:README.md" \
-            "share/doc/dezariz/LICENSE:LICENSE"; do
+            "share/doc/dezariz/CHANGELOG.md:CHANGELOG.md" "share/doc/dezariz/LICENSE:LICENSE"; do
   cmp -s "$prefix/${pair%%:*}" "$source/${pair#*:}" || bad "${pair%%:*} is not a copy of ${pair#*:}"
 done
 
@@ -64,6 +73,32 @@ else
   bad "cannot read the debug link $(cat "$scratch/objcopy.log")"
 fi
 
+# Hardening, read from the installed module's own tables.
+headers=$($objdump -p "$dll")
+imports=$(sed -n 's/^[[:space:]]*DLL Name: \(.*\)$/\1/p' <<<"$headers" | tr '[:upper:]' '[:lower:]')
+! grep -qx 'winspool.drv' <<<"$imports" || bad "the module imports winspool.drv statically"
+symbols=$($objdump -t "$dll" | awk '{print $NF}')
+for symbol in __stack_chk_guard __stack_chk_fail __chk_fail; do
+  grep -qx "$symbol" <<<"$symbols" || bad "the module has no $symbol: not built with the stack protector and fortify checks"
+done
+grep -q 'SystemFunction036' <<<"$headers" || bad "the module's stack guard is not seeded from the system's random source"
+grep -q 'CryptAcquireContext' <<<"$headers" && bad "the module seeds its stack guard through a cryptographic provider (a costly load)"
+rsrc_flags=$($objdump -h "$dll" | awk '$2 == ".rsrc" {getline; print}')
+[ -n "$rsrc_flags" ] || bad "the module has no .rsrc section"
+grep -q 'READONLY' <<<"$rsrc_flags" || bad "the module's .rsrc is writable: $rsrc_flags"
+# The CodeView record that crash tools match a module and its debug file by.
+build_id() { $objdump -p "$1" | sed -n 's/.*format RSDS signature \([0-9a-f]*\) age \([0-9]*\).*/\1-\2/p'; }
+module_id=$(build_id "$dll") debug_id=$(build_id "$dll.debug")
+[ -n "$module_id" ] || bad "the module has no build identifier (CodeView record)"
+[ "$module_id" = "$debug_id" ] || bad "build identifiers differ: module '$module_id', debug file '$debug_id'"
+
+# One version: the project's, in the generated header and the package.
+grep -qx "#define DEZARIZ_VERSION_STRING \"$version\"" "$prefix/include/dezariz/oupm_version.h" \
+  || bad "oupm_version.h does not say version $version"
+grep -q "set(PACKAGE_VERSION \"$version\")" "$prefix/lib/cmake/dezariz/dezarizConfigVersion.cmake" \
+  || bad "the package version file does not say version $version"
+grep -q "^## \[$version\] - " "$prefix/share/doc/dezariz/CHANGELOG.md" || bad "CHANGELOG.md has no entry for $version"
+
 # The header on its own (twice, for its guard), as C99 and C++17, natively and for Windows.
 printf '#include <dezariz/oupm.h>\n#include <dezariz/oupm.h>\n' >"$scratch/alone.c"
 cp "$scratch/alone.c" "$scratch/alone.cpp"
@@ -78,16 +113,46 @@ done
 # The README's example host, as printed there, against the installed header and module.
 awk '/^## Install/ {section = 1} section && /^```c$/ {code = 1; next} code && /^```$/ {exit} code' \
   "$source/README.md" >"$scratch/example.c"
+cp "$scratch/example.c" "$scratch/example.cpp"
 if [ ! -s "$scratch/example.c" ]; then
   bad "the README has no C example in its install section"
-elif ! errors=$(x86_64-w64-mingw32-gcc-posix -std=c99 -Wall -Wextra -Wpedantic -Werror -I"$prefix/include" \
-                  "$scratch/example.c" -o "$prefix/bin/example.exe" 2>&1); then
-  bad "the README's example does not compile: $errors"
 else
-  out=$("$wine_exec" "$prefix/bin/example.exe" 2>&1 | tr -d '\r')
-  want='model 8742: option library qdpscssx.dll, object 1.3.6.1.4.1.32473.8.62.1.19.4.28'
-  [ "$out" = "$want" ] || bad "the README's example printed '$out', expected '$want'"
-  rm -f "$prefix/bin/example.exe"
+  for compiler in "x86_64-w64-mingw32-gcc-posix -std=c99" "x86_64-w64-mingw32-g++-posix -std=c++17"; do
+    case $compiler in *g++*) unit=$scratch/example.cpp ;; *) unit=$scratch/example.c ;; esac
+    # shellcheck disable=SC2086
+    if ! errors=$($compiler -Wall -Wextra -Wpedantic -Werror -I"$prefix/include" "$unit" -o "$prefix/bin/example.exe" \
+                    2>&1); then
+      bad "the README's example does not compile with $compiler: $errors"
+      continue
+    fi
+    out=$("$wine_exec" "$prefix/bin/example.exe" 2>&1 | tr -d '\r')
+    want='model 8742: option library qdpscssx.dll, object 1.3.6.1.4.1.32473.8.62.1.19.4.28'
+    [ "$out" = "$want" ] || bad "the README's example ($compiler) printed '$out', expected '$want'"
+    rm -f "$prefix/bin/example.exe"
+  done
+fi
+
+# A host project of its own, outside the tree, against the installed package
+# alone: configured with the mingw-w64 toolchain, built, run under Wine.
+consumer=$scratch/consumer-build
+if ! "$cmake" -S "$source/tests/install/consumer" -B "$consumer" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+       -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" -DCMAKE_PREFIX_PATH="$prefix" \
+       >"$scratch/consumer.log" 2>&1 || ! "$cmake" --build "$consumer" >>"$scratch/consumer.log" 2>&1; then
+  cat "$scratch/consumer.log"
+  bad "the host project does not configure and build against the installed package"
+else
+  for pair in "loads_module:loaded: model 8741, header $version ($version), package $version" \
+              "links_module:linked: model 8742, feature 1 QDHardDisk, header $version, package $version"; do
+    program=${pair%%:*} want=${pair#*:}
+    # The run-time way loads the module from the installed bin/; the linked
+    # way finds the copy its build put beside it.
+    case $program in loads_module) cp "$consumer/$program.exe" "$prefix/bin/" && run=$prefix/bin/$program.exe ;;
+                     *) run=$consumer/$program.exe ;; esac
+    out=$("$wine_exec" "$run" 2>&1 | tr -d '\r')
+    [ "$out" = "$want" ] || bad "the host project's $program printed '$out', expected '$want'"
+  done
+  rm -f "$prefix/bin/loads_module.exe"
+  cmp -s "$consumer/dezariz.dll" "$dll" || bad "the host project's build did not copy the installed module beside it"
 fi
 
 # The tools component, on top: the host beside the installed module answers
@@ -104,6 +169,10 @@ if [ -f "$prefix/bin/dezariz-host.exe" ]; then
   [ -n "$installed" ] && [ "$installed" = "$reference" ] \
     || bad "the installed host and module answer 'models' differently:"$'\n'"$installed"$'\n'"built:"$'\n'"$reference"
 fi
+if [ -f "$prefix/bin/dezariz-host.exe" ]; then
+  host_version=$("$wine_exec" "$prefix/bin/dezariz-host.exe" --version 2>&1 | tr -d '\r' | head -n 1)
+  [ "$host_version" = "dezariz-host $version" ] || bad "dezariz-host --version begins '$host_version', not 'dezariz-host $version'"
+fi
 
-[ $fail -eq 0 ] && echo "ok: the install holds the stripped module with its debug link, the header (C99, C++17, 4 compilers), the docs; the README's example answers under Wine"
+[ $fail -eq 0 ] && echo "ok: the install holds the stripped, hardened module with its debug link and build id, the header (C99, C++17, 4 compilers), the import library, the package, the docs; the README's example (C99, C++17) and a host project using the package both ways answer under Wine; version $version throughout"
 exit $fail

@@ -1,0 +1,91 @@
+// When the real module reaches the spooler: not at its load and not for any
+// request but a printer-data read, which loads winspool.drv once; the unload
+// gives it back. Without a spooler, such a read finds no options. This
+// program itself does not import winspool.drv, so the module's doing shows.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "dezariz/oupm.h"
+#include "tests/support/module_under_test.h"
+
+namespace dezariz::test {
+namespace {
+
+bool SpoolerLoaded() { return GetModuleHandleW(L"winspool.drv") != nullptr; }
+
+// A printer handle that no printer has: the spooler refuses it, but only once
+// the module has loaded the spooler to ask.
+void* const kNoSuchPrinter = reinterpret_cast<void*>(std::uintptr_t{0x7A3C});
+
+class FreshModule {
+ public:
+  FreshModule() : module_(LoadLibraryW(ModulePath().c_str())) {
+    if (module_ != nullptr) oupm_ = OUPM_FUNCTION_FROM_PROC(GetProcAddress(module_, OUPM_EXPORT_NAME));
+  }
+  ~FreshModule() {
+    if (module_ != nullptr) FreeLibrary(module_);
+  }
+  OupmFunctionPtr oupm() const { return oupm_; }
+
+  // Request 1003 for the 7720DN with no library path (it latches nothing).
+  std::int32_t Configure(void* printer) const {
+    OupmAutoConfigRequest request = {};
+    request.size = sizeof request;
+    request.libraryPath = "";
+    OupmOptionPair pairs[OUPM_MAX_OPTION_PAIRS] = {};
+    OupmAutoConfigResult result;
+    std::memset(&result, 0x5A, sizeof result);
+    result.pairs = pairs;
+    result.printerHandle = printer;
+    oupm_(OUPM_REQ_AUTO_CONFIGURE, k7720DN, reinterpret_cast<std::intptr_t>(&request), &result);
+    return result.pairCount;
+  }
+
+ private:
+  HMODULE module_;
+  OupmFunctionPtr oupm_ = nullptr;
+};
+
+TEST(SpoolerLoading, NeitherTheLoadNorOtherRequestsLoadTheSpooler) {
+  ASSERT_FALSE(SpoolerLoaded()) << "this program must not hold winspool.drv";
+  {
+    const FreshModule module;
+    ASSERT_NE(module.oupm(), nullptr);
+    EXPECT_FALSE(SpoolerLoaded()) << "after the load";
+    std::uint16_t model = 0;
+    module.oupm()(OUPM_REQ_MODEL_BY_NAME, 0, reinterpret_cast<std::intptr_t>("Veltra 7720DN"), &model);
+    EXPECT_EQ(model, k7720DN);
+    EXPECT_EQ(module.Configure(/*printer=*/nullptr), 0);  // the option library's way, with no library
+    EXPECT_FALSE(SpoolerLoaded()) << "after requests that read no printer data";
+  }
+  EXPECT_FALSE(SpoolerLoaded()) << "after the unload";
+}
+
+TEST(SpoolerLoading, APrinterReadLoadsItOnceAndTheUnloadReleasesIt) {
+  ASSERT_FALSE(SpoolerLoaded());
+  {
+    const FreshModule module;
+    ASSERT_NE(module.oupm(), nullptr);
+    EXPECT_EQ(module.Configure(kNoSuchPrinter), 0);
+    EXPECT_TRUE(SpoolerLoaded()) << "the read should have loaded winspool.drv";
+    EXPECT_EQ(module.Configure(kNoSuchPrinter), 0);  // the second read reuses it
+  }
+  EXPECT_FALSE(SpoolerLoaded()) << "the unload should have released winspool.drv";
+}
+
+// Run by spooler_missing_check, with Wine told not to load winspool.drv.
+TEST(DISABLED_WithoutSpooler, APrinterReadFindsNoOptions) {
+  ASSERT_EQ(LoadLibraryW(L"winspool.drv"), nullptr) << "winspool.drv is loadable: run with it disabled";
+  const FreshModule module;
+  ASSERT_NE(module.oupm(), nullptr);
+  EXPECT_EQ(module.Configure(kNoSuchPrinter), 0);
+  EXPECT_EQ(module.Configure(kNoSuchPrinter), 0);  // and again, trying anew
+  EXPECT_FALSE(SpoolerLoaded());
+}
+
+}  // namespace
+}  // namespace dezariz::test
