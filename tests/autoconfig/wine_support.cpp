@@ -91,4 +91,55 @@ bool HostRecord::GuardsIntact() const {
   return true;
 }
 
+const std::map<std::string, std::string> kWellBehaved = {
+    {"_KTZADC_NetworkAddress", "literal 192.0.2.41"},
+    {"_KTZADC_CommunityName", "literal public"},
+    {"_KTZADC_SNMPVersion", "value 2"},
+    {"DuplexModule", "value 1"},
+    {"NumberOfInputTray", "value 3"},
+    {"MemorySizeInMByte", "value 512"},
+    {"HardDisk", "value 0"},
+    {"RamDisk", "value 1"},
+};
+
+const Pairs kAllFitted = {{"QDDuplexOption", "True"},
+                          {"QDPaperTrayConfiguration", "1TrayModule"},
+                          {"InstalledMemory", "512Meg"},
+                          {"QDHardDisk", "True"}};
+
+std::string Description(const std::map<std::string, std::string>& changes, bool onlyChanges) {
+  std::map<std::string, std::string> lines = onlyChanges ? std::map<std::string, std::string>{} : kWellBehaved;
+  for (const auto& [name, directives] : changes) lines[name] = directives;
+  std::string text;
+  for (const auto& [name, directives] : lines) text += name + " = " + directives + "\n";
+  return text;
+}
+
+namespace {
+template <typename Function>
+Function Export(HMODULE module, const char* name) {
+  return module != nullptr ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)))
+                           : nullptr;
+}
+}  // namespace
+
+HostileLibrary::HostileLibrary()
+    : module(LoadLibraryA(Path().c_str())),
+      calls(Export<decltype(calls)>(module, "HostileCalls")),
+      reset(Export<decltype(reset)>(module, "HostileReset")),
+      overlap(Export<decltype(overlap)>(module, "HostileOverlap")),
+      inner(Export<decltype(inner)>(module, "HostileInner")) {}
+
+HostileLibrary::~HostileLibrary() {
+  if (module != nullptr) FreeLibrary(module);
+}
+
+std::string HostileLibrary::Path() { return ProgramFolder() + "option-library-hostile\\qdpscssx.dll"; }
+
+std::vector<HostileCall> HostileLibrary::Calls() const {
+  int count = 0;
+  const HostileCall* first = calls(&count);
+  return {first, first + count};
+}
+
 }  // namespace dezariz::test
