@@ -1,8 +1,10 @@
 // The binding to the option query library (qdpscssx.dll): the latched path,
 // the kernel's loader entries, and the three queries, each of which loads the
 // library, calls one export and frees the library again. The library writes
-// every answer into the scratch room (autoconfig/option_library_scratch.h);
-// only the destination's own bytes are copied out of it.
+// every answer into a room of the scratch (autoconfig/option_library_scratch.h);
+// only the destination's own bytes are copied out of it. No lock is held while
+// the library runs (its DllMain included), so queries on several threads run
+// at once and the library may call the module back.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +12,7 @@
 
 #include "platform/loader_calls.h"
 #include "platform/slim_lock_calls.h"
+#include "platform/string_calls.h"
 
 namespace dezariz {
 
@@ -40,8 +43,9 @@ class OptionLibraryBinding {
  public:
   // True when `path` may be used for the queries. The first non-empty path
   // that fits is latched for good; afterwards only the same text is accepted.
-  // A path longer than 259 characters is refused and latches nothing. Safe
-  // from any number of threads at once: exactly one path is latched, whole.
+  // A path longer than 259 characters, or one that runs into memory that
+  // cannot be read, is refused and latches nothing. Safe from any number of
+  // threads at once: exactly one path is latched, whole.
   bool LatchPath(const char* path);
   // The latched path, or the empty text while none is; never a part of one.
   const char* LatchedPath() const;
@@ -64,15 +68,16 @@ class OptionLibraryBinding {
   std::int32_t Query(const char* exportName, void* hostContext, const char* valueName, std::uint16_t index,
                      const Destination& destination);
 
-  // Whole from the first byte once latchState_ says so (release/acquire);
-  // written only under lock_, never cleared.
-  char path_[kOptionLibraryPathSize] = {};
+  // Whole from the first byte once latchState says so (release/acquire);
+  // written only under lock, never cleared.
+  char latchedPath[kOptionLibraryPathSize] = {};
   // 0 while nothing is latched, 1 after; only touched through std::atomic_ref.
-  mutable std::uint32_t latchState_ = 0;
-  // Complete once entries_.kernel is set (release/acquire); written only under lock_.
-  LoaderEntryCache entries_;
-  // Held across the latch's test and copy, and across a resolution of the entries.
-  platform::SlimLock lock_;
+  mutable std::uint32_t latchState = 0;
+  // Complete once entries.kernel is set (release/acquire); written only under lock.
+  LoaderEntryCache entries;
+  // Held across the latch's test and copy, and across a resolution of the
+  // entries; never across the host's text or anything of the option library.
+  platform::SlimLock lock;
 };
 
 // The process-wide binding that the requests use, from any thread.

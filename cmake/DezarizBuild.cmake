@@ -13,6 +13,12 @@ if(DEZARIZ_FLAVOUR STREQUAL "win64")
   target_link_options(dezariz_options INTERFACE
     "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>:-Wl$<COMMA>--file-alignment$<COMMA>4096;-Wl$<COMMA>--section-alignment$<COMMA>4096>")
   target_compile_definitions(dezariz_options INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+elseif(DEZARIZ_SANITIZE_THREAD)
+  if(DEZARIZ_SANITIZE)
+    message(FATAL_ERROR "ThreadSanitizer and AddressSanitizer do not build together: set one of DEZARIZ_SANITIZE_THREAD and DEZARIZ_SANITIZE")
+  endif()
+  target_compile_options(dezariz_options INTERFACE $<$<COMPILE_LANGUAGE:C,CXX>:-fsanitize=thread -fno-omit-frame-pointer>)
+  target_link_options(dezariz_options INTERFACE -fsanitize=thread)
 elseif(DEZARIZ_SANITIZE)
   target_compile_options(dezariz_options INTERFACE
     $<$<COMPILE_LANGUAGE:C,CXX>:-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer>)

@@ -9,4 +9,5 @@
 #include "platform/runtime_calls.h"         // heap, lock, module path, registry, strings, log file
 #include "platform/slim_lock_calls.h"       // locks without set-up
 #include "platform/spooler_calls.h"         // printer data
+#include "platform/string_calls.h"          // texts from others, copied without faulting
 #include "platform/virtual_memory_calls.h"  // pages outside every heap

@@ -50,6 +50,19 @@ extern "C" {
 #define DEZARIZ_CALL
 #endif
 
+/* Threads and call-backs: any request may run on any thread at the same time
+ * as any other, several requests 1003 included; the module starts no thread
+ * and holds no lock while the option query library runs (its loading, its
+ * DllMain, its exports, its freeing), so concurrent queries run side by side
+ * and a hung one delays no other request. The first non-empty library path
+ * request 1003 accepts is latched for the life of the load; afterwards only
+ * the same text is accepted. The library may call OupmFunction back from
+ * inside its exports, request 1003 with the same path included. A host that
+ * recovers from a fault or exception inside request 1003 may keep calling:
+ * each such fault leaves one answer room of the module behind (4,263,936
+ * bytes of reserved address space, 64 KiB of it committed) and, when it
+ * happened inside the library, one load of the library, and nothing else. */
+
 /* The export: request code, model identifier, in, out. The return value is
  * meaningful for requests 1006 and 1007 only (see below). */
 intptr_t DEZARIZ_CALL OupmFunction(int32_t request, uint32_t modelId, intptr_t in, void* out);

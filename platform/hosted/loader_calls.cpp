@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <memory>
+#include <mutex>
 
 #include "platform/hosted/loader_fakes.h"
 #include "platform/hosted/stand_in_scope.h"
@@ -18,6 +19,8 @@ struct FakeLibrary {
 };
 
 struct LoaderStandIn {
+  // Queries load and free from several threads at once, as the real loader allows.
+  std::recursive_mutex mutex;
   hosted::LoaderState state;
   std::vector<std::unique_ptr<FakeLibrary>> libraries;  // a handle is a FakeLibrary*
   char kernel = 0;                                      // its address is the kernel's handle
@@ -38,6 +41,7 @@ FakeLibrary* FindLoaded(LibraryHandle handle) {
 
 LibraryHandle FakeLoadLibraryExA(const char* path, void* file, std::uint32_t flags) {
   hosted::StandInScope scope;
+  const std::lock_guard<std::recursive_mutex> hold(StandIn().mutex);
   hosted::LoaderState& state = StandIn().state;
   state.lastLoadPath = path != nullptr ? path : "";
   state.lastLoadFile = file;
@@ -55,6 +59,7 @@ LibraryHandle FakeLoadLibraryExA(const char* path, void* file, std::uint32_t fla
 
 std::int32_t FakeFreeLibrary(LibraryHandle handle) {
   hosted::StandInScope scope;
+  const std::lock_guard<std::recursive_mutex> hold(StandIn().mutex);
   hosted::LoaderState& state = StandIn().state;
   FakeLibrary* library = FindLoaded(handle);
   if (library == nullptr || library->references == 0) {
@@ -70,6 +75,7 @@ std::int32_t FakeFreeLibrary(LibraryHandle handle) {
 
 LibraryHandle GetModuleHandleA(const char* moduleName) {
   hosted::StandInScope scope;
+  const std::lock_guard<std::recursive_mutex> hold(StandIn().mutex);
   hosted::LoaderState& state = StandIn().state;
   ++state.moduleHandleCalls;
   state.lastModuleName = moduleName != nullptr ? moduleName : "";
@@ -82,6 +88,7 @@ ExportAddress GetProcAddress(LibraryHandle library, const char* exportName) {
   hosted::StandInScope scope;
   if (exportName == nullptr) return nullptr;
   const std::string name = exportName;
+  const std::lock_guard<std::recursive_mutex> hold(StandIn().mutex);
   if (library == KernelHandle()) {
     const hosted::LoaderState& state = StandIn().state;
     if (name == "LoadLibraryExA" && !state.loadLibraryExMissing) return hosted::AsExport(&FakeLoadLibraryExA);
@@ -109,6 +116,7 @@ void AddFakeLibrary(const std::string& path, std::vector<FakeExport> exports) {
 }
 
 int OutstandingLoads(const std::string& path) {
+  const std::lock_guard<std::recursive_mutex> hold(StandIn().mutex);
   int outstanding = 0;
   for (const auto& library : StandIn().libraries)
     if (library->path == path) outstanding += library->references;

@@ -23,67 +23,7 @@
 namespace dezariz::test {
 namespace {
 
-using Pairs = std::vector<std::pair<std::string, std::string>>;
-
 constexpr std::size_t kRoom = 0x10000;
-
-struct HostileCall {
-  char exportKind;
-  char valueName[39];
-  void* destination;
-  std::size_t written;
-};
-
-// The hostile library, held loaded by the test so that its table of calls
-// outlives the module's own loads and frees.
-class HostileLibrary {
- public:
-  HostileLibrary() : module_(LoadLibraryA(Path().c_str())) {
-    if (module_ == nullptr) return;
-    calls_ = reinterpret_cast<const HostileCall* (*)(int*)>(
-        reinterpret_cast<void*>(GetProcAddress(module_, "HostileCalls")));
-    reset_ = reinterpret_cast<void (*)()>(reinterpret_cast<void*>(GetProcAddress(module_, "HostileReset")));
-  }
-  ~HostileLibrary() {
-    if (module_ != nullptr) FreeLibrary(module_);
-  }
-  HostileLibrary(const HostileLibrary&) = delete;
-  HostileLibrary& operator=(const HostileLibrary&) = delete;
-
-  static std::string Path() { return ProgramFolder() + "option-library-hostile\\qdpscssx.dll"; }
-  bool Loaded() const { return calls_ != nullptr && reset_ != nullptr; }
-  void Reset() const { reset_(); }
-  std::vector<HostileCall> Calls() const {
-    int count = 0;
-    const HostileCall* first = calls_(&count);
-    return {first, first + count};
-  }
-
- private:
-  HMODULE module_;
-  const HostileCall* (*calls_)(int*) = nullptr;
-  void (*reset_)() = nullptr;
-};
-
-// What a printer that behaves would answer; each case replaces some lines.
-const std::map<std::string, std::string> kWellBehaved = {
-    {"_KTZADC_NetworkAddress", "literal 192.0.2.41"},
-    {"_KTZADC_CommunityName", "literal public"},
-    {"_KTZADC_SNMPVersion", "value 2"},
-    {"DuplexModule", "value 1"},
-    {"NumberOfInputTray", "value 3"},
-    {"MemorySizeInMByte", "value 512"},
-    {"HardDisk", "value 0"},
-    {"RamDisk", "value 1"},
-};
-
-std::string Description(const std::map<std::string, std::string>& changes, bool onlyChanges = false) {
-  std::map<std::string, std::string> lines = onlyChanges ? std::map<std::string, std::string>{} : kWellBehaved;
-  for (const auto& [name, directives] : changes) lines[name] = directives;
-  std::string text;
-  for (const auto& [name, directives] : lines) text += name + " = " + directives + "\n";
-  return text;
-}
 
 struct Expected {
   Pairs pairs;
@@ -91,11 +31,6 @@ struct Expected {
   std::optional<std::string> community;  // nullopt: cleared, its first byte 0
   std::int32_t version;
 };
-
-const Pairs kAllFitted = {{"QDDuplexOption", "True"},
-                          {"QDPaperTrayConfiguration", "1TrayModule"},
-                          {"InstalledMemory", "512Meg"},
-                          {"QDHardDisk", "True"}};
 
 // The module's one room: the same committed 64 KiB for every answer, with no
 // access before or behind it, on no thread's stack and in no module's image.

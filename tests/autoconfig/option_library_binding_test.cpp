@@ -3,6 +3,8 @@
 #include "autoconfig/option_library_binding.h"
 
 #include <atomic>
+#include <chrono>
+#include <csetjmp>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -394,6 +396,219 @@ TEST(LatchRace, ThreadsRacingOnAFreshBindingLatchExactlyOnePathWhole) {
   }
   EXPECT_EQ(faulty, 0) << "rounds of 100 with no, two or a torn latched path";
   EXPECT_EQ(dezariz::platform::hosted::Misuse(), std::vector<std::string>{});
+}
+
+// --- Foreign code: call-backs, queries at once, faults that skip the module's cleanup -------
+
+// A number answer that is also the caller's own mark, to tell nested answers apart.
+struct NestedLibrary {
+  OptionLibraryBinding* binding = nullptr;
+  int depth = 0;  // calls back until it is this deep
+  std::vector<void*> rooms;
+};
+NestedLibrary nested;
+
+// Asks the binding again from inside its answer, as a library that calls the
+// module back would, and answers its own depth once the inner query is done.
+std::int32_t CallBackThenAnswer(void* context, const char*, std::uint32_t, void* destination) {
+  const int level = static_cast<int>(reinterpret_cast<std::intptr_t>(context));
+  nested.rooms.push_back(destination);
+  if (level < nested.depth) {
+    std::int32_t inner = -1;
+    const std::int32_t result =
+        nested.binding->QueryInteger(reinterpret_cast<void*>(std::intptr_t{level + 1}), "MemorySizeInMByte", 0, &inner);
+    if (result != 0 || inner != 1000 + level + 1) return 90;  // the inner answer came out wrong
+  }
+  const std::int32_t answer = 1000 + level;
+  std::memcpy(destination, &answer, sizeof answer);
+  return 0;
+}
+
+TEST_F(BindingTest, LibraryThatCallsBackGetsItsInnerAnswersAndTheOuterOneCompletes) {
+  using platform::hosted::AsExport;
+  platform::hosted::AddFakeLibrary(kPath, {{"KTZADC_GetValueInteger", AsExport(&CallBackThenAnswer)}});
+  ASSERT_TRUE(binding.LatchPath(kPath.c_str()));
+  const std::size_t before = platform::hosted::Reservations();
+  // Deeper than the kept rooms: the innermost answers get rooms of their own.
+  for (int depth : {1, 3, static_cast<int>(OptionLibraryScratch::kKeptRooms) + 4}) {
+    nested = NestedLibrary{&binding, depth, {}};
+    std::int32_t outer = 0;
+    EXPECT_EQ(binding.QueryInteger(reinterpret_cast<void*>(std::intptr_t{0}), "MemorySizeInMByte", 0, &outer), 0)
+        << depth;
+    EXPECT_EQ(outer, 1000) << depth;
+    ASSERT_EQ(nested.rooms.size(), static_cast<std::size_t>(depth + 1)) << depth;
+    for (std::size_t i = 0; i < nested.rooms.size(); ++i)
+      for (std::size_t j = 0; j < i; ++j)
+        EXPECT_NE(nested.rooms[i], nested.rooms[j]) << depth << ": one room, two answers";
+    EXPECT_EQ(Loader().frees, Loader().loads) << depth;
+  }
+  // Every room made for one answer alone went back; the kept ones stay.
+  EXPECT_EQ(platform::hosted::Reservations(), before + OptionLibraryScratch::kKeptRooms);
+  EXPECT_EQ(platform::hosted::Misuse(), std::vector<std::string>{});
+}
+
+// Threads whose answers each wait for the others inside the library.
+struct MeetingLibrary {
+  std::atomic<int> inside{0};
+  std::atomic<int> most{0};
+  int expected = 0;
+  std::atomic<bool> holdStuck{false};  // the context 1 query waits while this is set
+  std::atomic<bool> stuckInside{false};
+};
+MeetingLibrary meeting;
+
+std::int32_t MeetInside(void* context, const char*, std::uint32_t, void* destination) {
+  const int now = meeting.inside.fetch_add(1) + 1;
+  for (int seen = meeting.most.load(); now > seen && !meeting.most.compare_exchange_weak(seen, now);) {
+  }
+  if (context == reinterpret_cast<void*>(1)) {
+    meeting.stuckInside = true;
+    while (meeting.holdStuck.load()) std::this_thread::yield();
+  } else {
+    // Waits for the others for a while, not for ever: a binding that lets one
+    // answer in at a time then shows a meeting of one, instead of hanging.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (meeting.most.load() < meeting.expected && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+  }
+  const std::int32_t answer = 7;
+  std::memcpy(destination, &answer, sizeof answer);
+  meeting.inside.fetch_sub(1);
+  return 0;
+}
+
+TEST_F(BindingTest, QueriesOnSeveralThreadsAreInsideTheLibraryAtOnce) {
+  using platform::hosted::AsExport;
+  platform::hosted::AddFakeLibrary(kPath, {{"KTZADC_GetValueInteger", AsExport(&MeetInside)}});
+  ASSERT_TRUE(binding.LatchPath(kPath.c_str()));
+  constexpr int kThreads = 12;  // more than the kept rooms
+  meeting.expected = kThreads;
+  std::vector<std::int32_t> answers(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] { binding.QueryInteger(nullptr, "MemorySizeInMByte", 0, &answers[i]); });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(meeting.most.load(), kThreads) << "queries inside the library at the same moment";
+  EXPECT_EQ(answers, std::vector<std::int32_t>(kThreads, 7));
+  EXPECT_EQ(Loader().frees, Loader().loads);
+}
+
+TEST_F(BindingTest, StuckQueryDelaysNoOtherThreadsQuery) {
+  using platform::hosted::AsExport;
+  platform::hosted::AddFakeLibrary(kPath, {{"KTZADC_GetValueInteger", AsExport(&MeetInside)}});
+  ASSERT_TRUE(binding.LatchPath(kPath.c_str()));
+  meeting.expected = 1;
+  meeting.holdStuck = true;
+  std::int32_t stuckAnswer = 0;
+  std::thread stuck([&] { binding.QueryInteger(reinterpret_cast<void*>(1), "MemorySizeInMByte", 0, &stuckAnswer); });
+  while (!meeting.stuckInside.load()) std::this_thread::yield();
+  // While it is stuck inside the library, others ask, and the latch answers.
+  std::vector<std::int32_t> answers(4, 0);
+  std::vector<std::thread> others;
+  for (std::size_t i = 0; i < answers.size(); ++i)
+    others.emplace_back([&, i] { binding.QueryInteger(nullptr, "MemorySizeInMByte", 0, &answers[i]); });
+  for (std::thread& t : others) t.join();
+  EXPECT_TRUE(meeting.holdStuck.load());
+  EXPECT_EQ(answers, std::vector<std::int32_t>(4, 7));
+  EXPECT_TRUE(binding.LatchPath(kPath.c_str()));
+  meeting.holdStuck = false;
+  stuck.join();
+  EXPECT_EQ(stuckAnswer, 7);
+}
+
+// A fault inside the library from which the host recovers: control leaves
+// through the module's frames without running any of their destructors, as a
+// Windows exception caught by the host does.
+std::jmp_buf recovery;
+std::int32_t FaultAway(void*, const char*, std::uint32_t, void*) { std::longjmp(recovery, 1); }
+std::int32_t AnswerFive(void*, const char*, std::uint32_t, void* destination) {
+  const std::int32_t answer = 5;
+  std::memcpy(destination, &answer, sizeof answer);
+  return 0;
+}
+
+TEST_F(BindingTest, EveryFaultSkippingTheCleanupLeaksOneRoomAndOneLoadAndLaterQueriesWork) {
+  using platform::hosted::AsExport;
+  platform::hosted::AddFakeLibrary(
+      kPath, {{"KTZADC_GetValueBoolean", AsExport(&FaultAway)}, {"KTZADC_GetValueInteger", AsExport(&AnswerFive)}});
+  ASSERT_TRUE(binding.LatchPath(kPath.c_str()));
+  const std::size_t before = platform::hosted::Reservations();
+  constexpr int kFaults = 3 * static_cast<int>(OptionLibraryScratch::kKeptRooms);
+  for (int fault = 1; fault <= kFaults; ++fault) {
+    if (setjmp(recovery) == 0) {
+      std::uint16_t flag = 0;
+      binding.QueryBoolean(nullptr, "HardDisk", 0, &flag);
+      ADD_FAILURE() << "the fault did not leave the query";
+    }
+    // Each later query, on this thread and another, gets its answer.
+    std::int32_t here = 0, there = 0;
+    EXPECT_EQ(binding.QueryInteger(nullptr, "MemorySizeInMByte", 0, &here), 0) << fault;
+    std::thread([&] { binding.QueryInteger(nullptr, "MemorySizeInMByte", 0, &there); }).join();
+    EXPECT_EQ(here, 5) << fault;
+    EXPECT_EQ(there, 5) << fault;
+    EXPECT_EQ(platform::hosted::OutstandingLoads(kPath), fault) << "one load per fault";
+    // Its own room, and the next kept one that the later queries made.
+    EXPECT_LE(platform::hosted::Reservations() - before, static_cast<std::size_t>(fault + 1)) << fault;
+  }
+  EXPECT_EQ(platform::hosted::Reservations() - before, static_cast<std::size_t>(kFaults)) << "one room per fault";
+  // The detach gives back the kept rooms; the rooms of answers of their own stay.
+  ReleaseOptionLibraryScratch();
+  EXPECT_EQ(platform::hosted::Reservations() - before, kFaults - OptionLibraryScratch::kKeptRooms);
+}
+
+TEST_F(BindingTest, RoomEndsInItsTrailingGuardWhereverTheLibraryWrites) {
+  InstallRoomLibrary();
+  ASSERT_TRUE(binding.LatchPath(kPath.c_str()));
+  room.writes = 4;
+  std::int32_t number = 0;
+  ASSERT_EQ(binding.QueryInteger(nullptr, "MemorySizeInMByte", 0, &number), 0);
+  const std::uint8_t* const start = ProcessOptionLibraryScratch().Room();
+  ASSERT_NE(start, nullptr);
+  using platform::hosted::PageAccess;
+  for (std::size_t offset : {OptionLibraryScratch::kAnswerRoom, std::size_t{160 * 1024},
+                             OptionLibraryScratch::kAnswerRoom + OptionLibraryScratch::kTrailingGuard - 1})
+    EXPECT_EQ(platform::hosted::AccessAt(start + offset), PageAccess::kNoAccess) << offset;
+}
+
+// A path on the last bytes of a readable page, with no access behind it.
+class PageEndPath {
+ public:
+  explicit PageEndPath(const std::string& text) {
+    base = static_cast<char*>(
+        platform::VirtualAlloc(nullptr, 2 * platform::kPageSize, platform::kMemReserve, platform::kPageNoAccess));
+    platform::VirtualAlloc(base, platform::kPageSize, platform::kMemCommit, platform::kPageReadWrite);
+    path = base + platform::kPageSize - text.size();
+    std::memcpy(path, text.data(), text.size());
+  }
+  ~PageEndPath() { platform::VirtualFree(base, 0, platform::kMemRelease); }
+  PageEndPath(const PageEndPath&) = delete;
+  PageEndPath& operator=(const PageEndPath&) = delete;
+  char* base;
+  char* path;
+};
+
+TEST_F(BindingTest, PathRunningIntoAPageNobodyMayReadIsRefused) {
+  struct Case {
+    const char* name;
+    const char* latchedFirst;  // null: nothing latched
+    std::string unterminated;
+  };
+  const Case cases[] = {
+      {"nothing latched yet", nullptr, kPath},
+      {"the latched path without its terminator", kPath.c_str(), kPath},
+      {"a one-letter latched path without its terminator", "C", "C"},
+  };
+  for (const Case& c : cases) {
+    OptionLibraryBinding fresh;
+    if (c.latchedFirst != nullptr) {
+      ASSERT_TRUE(fresh.LatchPath(c.latchedFirst)) << c.name;
+    }
+    const PageEndPath page(c.unterminated);
+    EXPECT_FALSE(fresh.LatchPath(page.path)) << c.name;
+    EXPECT_EQ(std::string(fresh.LatchedPath()), c.latchedFirst != nullptr ? c.latchedFirst : "") << c.name;
+    page.path[c.unterminated.size() - 1] = '\0';  // the same bytes, ended: read as usual
+    EXPECT_EQ(fresh.LatchPath(page.path), c.latchedFirst == nullptr) << c.name;
+  }
 }
 
 }  // namespace

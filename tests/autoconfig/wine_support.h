@@ -6,7 +6,10 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "autoconfig/host_records.h"
 #include "client/loaded_module.h"
@@ -33,11 +36,11 @@ class FreshModule {
   FreshModule(const FreshModule&) = delete;
   FreshModule& operator=(const FreshModule&) = delete;
 
-  bool Loaded() const { return module_.loaded(); }
+  bool Loaded() const { return module.loaded(); }
   std::intptr_t Call(std::int32_t request, std::uint32_t model, const void* in, void* out) const;
 
  private:
-  client::LoadedModule module_;
+  client::LoadedModule module;
 };
 
 // The folder of the running test program, with its trailing backslash.
@@ -61,10 +64,10 @@ class DescriptionFile {
   DescriptionFile(const DescriptionFile&) = delete;
   DescriptionFile& operator=(const DescriptionFile&) = delete;
   // The host context: the stand-in reads the file that it names.
-  void* Context() const { return const_cast<char*>(path_.c_str()); }
+  void* Context() const { return const_cast<char*>(path.c_str()); }
 
  private:
-  std::string path_;
+  std::string path;
 };
 
 // A host result record with its pairs, guard bytes around it, and a copy of
@@ -79,6 +82,51 @@ struct HostRecord {
   AutoConfigResult* result() { return reinterpret_cast<AutoConfigResult*>(bytes + 16); }
   bool Changed(std::size_t from, std::size_t to) const;  // any byte of [from, to) changed
   bool GuardsIntact() const;
+};
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// What the hostile library answers for a printer that behaves, as directives
+// by value name, and the pairs request 1003 then reports.
+extern const std::map<std::string, std::string> kWellBehaved;
+extern const Pairs kAllFitted;
+
+// The hostile library's description: kWellBehaved with `changes` applied, or
+// the changes alone.
+std::string Description(const std::map<std::string, std::string>& changes, bool onlyChanges = false);
+
+// One call the hostile library noted, in its own layout.
+struct HostileCall {
+  char exportKind;
+  char valueName[39];
+  void* destination;
+  std::size_t written;
+};
+
+// The hostile library (bin\option-library-hostile\qdpscssx.dll), held loaded
+// by the test so that its notes outlive the module's own loads and frees.
+class HostileLibrary {
+ public:
+  HostileLibrary();
+  ~HostileLibrary();
+  HostileLibrary(const HostileLibrary&) = delete;
+  HostileLibrary& operator=(const HostileLibrary&) = delete;
+
+  static std::string Path();
+  bool Loaded() const { return calls != nullptr && reset != nullptr && overlap != nullptr && inner != nullptr; }
+  void Reset() const { reset(); }
+  std::vector<HostileCall> Calls() const;
+  // The most answers it was giving at one moment since the last Reset.
+  int Overlap() const { return overlap(); }
+  // The answer its last call-back into request 1003 got.
+  const AutoConfigResult& Inner() const { return *inner(); }
+
+ private:
+  HMODULE module;
+  const HostileCall* (*calls)(int*) = nullptr;
+  void (*reset)() = nullptr;
+  int (*overlap)() = nullptr;
+  const AutoConfigResult* (*inner)() = nullptr;
 };
 
 }  // namespace dezariz::test

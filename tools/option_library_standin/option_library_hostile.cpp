@@ -10,8 +10,20 @@
 //   value V         V in the export's own width (2 bytes for booleans, 4 for integers)
 //   bytes N B       N bytes of value B, no terminator
 //   result R        return R (default 0); the writes happen all the same
+//   fill N B        N bytes of value B through the runtime's memset, which
+//                   writes a large block's tail first
+//   fault           writes to an address nobody may touch (an access violation)
+//   raise CODE      raises the software exception CODE
+//   sleep MS        sleeps, counted as inside the library (see HostileOverlap)
+//   hold            waits, counted as inside, until the event named
+//                   "dezariz-hostile-release" is set (at most 60 s)
+//   callback        asks dezariz.dll's request 1003 for model 8742 itself, with
+//                   this library's own path and, as host context, the text after
+//                   the description's first line "----"; HostileInner gives
+//                   the answer
 // The writes follow one another from the destination on. A line without a
 // write reports success without writing; a name without a line fails with 2.
+// Lines after a "----" line belong to the call-back's description only.
 // Bytes are written one by one from this library's own code, so a write that
 // runs into a no-access page faults here, not in a runtime library.
 //
@@ -25,6 +37,8 @@
 #include <cstring>
 #include <string>
 
+#include "dezariz/oupm.h"
+
 namespace {
 
 constexpr std::int32_t kNotFound = 2;
@@ -37,7 +51,49 @@ struct HostileCall {
 };
 constexpr int kMaxCalls = 64;
 HostileCall calls[kMaxCalls];
-int callCount = 0;
+LONG callCount = 0;
+
+HMODULE self = nullptr;
+// In the first page, which is never mapped; volatile, so the write is made as written.
+volatile std::uintptr_t nowhere = 0x10;
+constexpr char kInnerMark[] = "----\n";
+
+// Answers being given right now, and the most at any one moment.
+LONG inside = 0;
+LONG mostInside = 0;
+
+struct Inside {
+  Inside() {
+    const LONG now = InterlockedIncrement(&inside);
+    for (LONG seen = mostInside; now > seen; seen = mostInside)
+      if (InterlockedCompareExchange(&mostInside, now, seen) == seen) break;
+  }
+  ~Inside() { InterlockedDecrement(&inside); }
+};
+
+// The answer of the last call-back's request 1003.
+OupmOptionPair innerPairs[OUPM_MAX_OPTION_PAIRS];
+OupmAutoConfigResult innerResult;
+
+void CallBack(const char* description) {
+  const char* inner = std::strstr(description, kInnerMark);
+  const HMODULE module = GetModuleHandleA(OUPM_MODULE_NAME);
+  const auto oupm =
+      module != nullptr
+          ? reinterpret_cast<OupmFunctionPtr>(reinterpret_cast<void*>(GetProcAddress(module, OUPM_EXPORT_NAME)))
+          : nullptr;
+  if (oupm == nullptr) return;
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(self, path, MAX_PATH);
+  OupmAutoConfigRequest request = {};
+  request.size = sizeof request;
+  request.libraryPath = path;
+  request.hostContext = const_cast<char*>(inner != nullptr ? inner + sizeof kInnerMark - 1 : "");
+  std::memset(&innerResult, 0, sizeof innerResult);
+  std::memset(innerPairs, 0, sizeof innerPairs);
+  innerResult.pairs = innerPairs;
+  oupm(OUPM_REQ_AUTO_CONFIGURE, OUPM_MODEL_VELTRA_7720DN, reinterpret_cast<intptr_t>(&request), &innerResult);
+}
 
 std::string Trim(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -49,7 +105,8 @@ std::string Trim(const std::string& text) {
 // The directives after "Name =" for `name`, or false when there is no line.
 bool Directives(const char* description, const char* name, std::string* directives) {
   if (description == nullptr) return false;
-  const std::string all = description;
+  std::string all = description;
+  all = all.substr(0, all.find(kInnerMark));
   std::size_t at = 0;
   while (at < all.size()) {
     std::size_t end = all.find('\n', at);
@@ -78,7 +135,9 @@ std::int32_t Answer(char kind, void* context, const char* name, std::uint32_t in
   volatile std::uint8_t* out = static_cast<std::uint8_t*>(destination);
   std::size_t written = 0;
   std::int32_t result = 0;
-  HostileCall* note = callCount < kMaxCalls ? &calls[callCount++] : nullptr;
+  const Inside counted;
+  const LONG slot = InterlockedIncrement(&callCount) - 1;
+  HostileCall* note = slot < kMaxCalls ? &calls[slot] : nullptr;
   if (note != nullptr) {
     note->exportKind = kind;
     std::strncpy(note->valueName, name, sizeof note->valueName - 1);
@@ -112,6 +171,29 @@ std::int32_t Answer(char kind, void* context, const char* name, std::uint32_t in
       const std::int64_t n = Number(&cursor);
       const std::uint8_t b = static_cast<std::uint8_t>(Number(&cursor));
       for (std::int64_t i = 0; i < n; ++i) put(b);
+    } else if (std::strncmp(cursor, "fill ", 5) == 0) {
+      cursor += 5;
+      const std::int64_t n = Number(&cursor);
+      const int b = static_cast<int>(Number(&cursor));
+      std::memset(destination, b, static_cast<std::size_t>(n));
+      written += static_cast<std::size_t>(n);
+    } else if (std::strncmp(cursor, "fault", 5) == 0) {
+      cursor += 5;
+      *reinterpret_cast<volatile std::uint8_t*>(nowhere) = 1;
+    } else if (std::strncmp(cursor, "raise ", 6) == 0) {
+      cursor += 6;
+      RaiseException(static_cast<DWORD>(Number(&cursor)), /*flags=*/0, 0, nullptr);
+    } else if (std::strncmp(cursor, "sleep ", 6) == 0) {
+      cursor += 6;
+      Sleep(static_cast<DWORD>(Number(&cursor)));
+    } else if (std::strncmp(cursor, "hold", 4) == 0) {
+      cursor += 4;
+      const HANDLE release = CreateEventA(nullptr, /*manualReset=*/TRUE, FALSE, "dezariz-hostile-release");
+      WaitForSingleObject(release, 60000);
+      CloseHandle(release);
+    } else if (std::strncmp(cursor, "callback", 8) == 0) {
+      cursor += 8;
+      CallBack(static_cast<const char*>(context));
     } else if (std::strncmp(cursor, "result ", 7) == 0) {
       cursor += 7;
       result = static_cast<std::int32_t>(Number(&cursor));
@@ -126,7 +208,10 @@ std::int32_t Answer(char kind, void* context, const char* name, std::uint32_t in
 
 extern "C" {
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) self = instance;
+  return TRUE;
+}
 
 std::int32_t KTZADC_GetValueBoolean(void* context, const char* name, std::uint32_t index, std::uint16_t* value) {
   return Answer('B', context, name, index, value, 2);
@@ -142,10 +227,19 @@ std::int32_t KTZADC_GetValueString(void* context, const char* name, std::uint32_
 
 // The calls noted since the last reset, oldest first; `count` receives how many.
 const HostileCall* HostileCalls(int* count) {
-  *count = callCount;
+  *count = callCount < kMaxCalls ? static_cast<int>(callCount) : kMaxCalls;
   return calls;
 }
 
-void HostileReset() { callCount = 0; }
+// The most answers that were given at the same moment since the last reset.
+int HostileOverlap() { return static_cast<int>(mostInside); }
+
+// The answer that the last call-back got.
+const OupmAutoConfigResult* HostileInner() { return &innerResult; }
+
+void HostileReset() {
+  callCount = 0;
+  mostInside = 0;
+}
 
 }  // extern "C"
