@@ -53,9 +53,10 @@ class AutoConfigResultView {
 
   void ClearPairs() const { StoreField<std::int32_t>(record_, offsetof(AutoConfigResult, pairCount), 0); }
   std::int32_t PairCount() const { return LoadField<std::int32_t>(record_, offsetof(AutoConfigResult, pairCount)); }
-  // Stores the pair at pairs[pairCount]. The host's array holds four and a
-  // collection appends at most four.
+  // Stores the pair at pairs[pairCount] when both texts are there. The host's
+  // array holds four and a collection appends at most four.
   void AppendPair(const char* keyword, const char* option) const {
+    if (keyword == nullptr || option == nullptr) return;
     const std::int32_t count = PairCount();
     auto* pairs = LoadField<unsigned char*>(record_, offsetof(AutoConfigResult, pairs));
     const OptionPair pair{keyword, option};
