@@ -21,6 +21,7 @@
 #include "plugin/model_catalogue.h"
 #include "plugin/model_queries.h"
 #include "plugin/picture_selection.h"
+#include "resources/image_ids.h"
 #include "tests/common/list_checks.h"
 #include "tests/support/multi_sz.h"
 
@@ -160,8 +161,8 @@ TEST(PageEnd, RequestsReadOnlyThePagesOfTheHostsTexts) {
     std::uint32_t picture;
   };
   const Settings settings[] = {
-      {{"KTPaperTrayConfiguration", "None"}, 11002},
-      {{"Other", "x", "KTPaperTrayConfiguration", "1TrayModule"}, 11003},
+      {{"KTPaperTrayConfiguration", "None"}, IDB_PRINTER},
+      {{"Other", "x", "KTPaperTrayConfiguration", "1TrayModule"}, IDB_PRINTER_TRAY_MODULE},
       {{"KTPaperTrayConfiguration"}, 0},
       {{"x", "KTPaperTrayConfiguration", "KTPaperTrayConfiguration", "None"}, 0},
   };

@@ -19,6 +19,7 @@
 #include "common/keyed_string_list.h"
 #include "common/string_list.h"
 #include "plugin/picture_selection.h"
+#include "resources/image_ids.h"
 #include "tests/support/fuzz_check.h"
 
 namespace dezariz {
@@ -491,8 +492,8 @@ std::uint32_t ExpectedPicture(const char* settings) {
   for (std::size_t i = 0; i < strings.size(); ++i) {
     if (strings[i] != "KTPaperTrayConfiguration") continue;
     if (i % 2 != 0 || i + 1 == strings.size()) return 0;
-    if (strings[i + 1] == "None") return 11002;
-    if (strings[i + 1] == "1TrayModule") return 11003;
+    if (strings[i + 1] == "None") return IDB_PRINTER;
+    if (strings[i + 1] == "1TrayModule") return IDB_PRINTER_TRAY_MODULE;
     return 0;
   }
   return 0;

@@ -31,6 +31,7 @@
 #include "platform/hosted/loader_fakes.h"
 #include "platform/hosted/runtime_stand_ins.h"
 #include "platform/hosted/spooler_fakes.h"
+#include "resources/image_ids.h"
 #include "tests/support/fuzz_check.h"
 
 namespace {
@@ -516,7 +517,8 @@ void CheckPicture(FuzzedDataProvider& in, std::uint32_t model) {
   std::uint32_t stored;
   std::memcpy(&stored, out.data(), 4);
   CHECK(static_cast<std::intptr_t>(stored) == answer);
-  CHECK(stored == 0 || stored == 11002 || stored == 11003);  // its rule is the lists fuzzer's to check
+  CHECK(stored == 0 || stored == IDB_PRINTER ||
+        stored == IDB_PRINTER_TRAY_MODULE);  // its rule is the lists fuzzer's to check
   delete text;
 }
 
