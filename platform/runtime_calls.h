@@ -1,4 +1,4 @@
-// Calls of the runtime area (see platform/platform.h): the module's own file
+// Calls of the runtime area (see platform/handles.h): the module's own file
 // and resources, its settings in the registry, its private heap and lock, the
 // locale, and the pieces the diagnostic log is written with.
 #pragma once
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/error_codes.h"
 #include "platform/handles.h"
 
 namespace dezariz::platform {
@@ -26,10 +27,6 @@ struct LocalTime {
 // HKEY_LOCAL_MACHINE is the 32-bit value 0x80000002, sign-extended.
 inline const RegKey kHkeyLocalMachine = reinterpret_cast<RegKey>(std::intptr_t{-0x7FFFFFFE});
 inline const FileHandle kInvalidFileHandle = reinterpret_cast<FileHandle>(~std::uintptr_t{0});
-inline constexpr long kErrorSuccess = 0;
-inline constexpr long kErrorFileNotFound = 2;
-inline constexpr long kErrorInvalidHandle = 6;
-inline constexpr long kErrorMoreData = 234;
 inline constexpr std::uint32_t kRegDword = 4;
 inline constexpr std::uint32_t kGenericWrite = 0x40000000;
 inline constexpr std::uint32_t kOpenAlways = 4;
