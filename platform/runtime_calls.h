@@ -73,27 +73,27 @@ template <typename Handle, Handle Invalid(), auto Close>
 class Unique {
  public:
   Unique() = default;
-  explicit Unique(Handle handle) : handle_(handle) {}
-  Unique(Unique&& other) noexcept : handle_(std::exchange(other.handle_, Invalid())) {}
+  explicit Unique(Handle handle) : handle(handle) {}
+  Unique(Unique&& other) noexcept : handle(std::exchange(other.handle, Invalid())) {}
   Unique& operator=(Unique&& other) noexcept {
-    std::swap(handle_, other.handle_);
+    std::swap(handle, other.handle);
     return *this;
   }
   ~Unique() { reset(); }
 
-  Handle get() const { return handle_; }
+  Handle get() const { return handle; }
   // For calls that hand back a new handle: what was held is closed first.
   Handle* put() {
     reset();
-    return &handle_;
+    return &handle;
   }
   void reset() {
-    if (handle_ != Invalid()) Close(std::exchange(handle_, Invalid()));
+    if (handle != Invalid()) Close(std::exchange(handle, Invalid()));
   }
-  explicit operator bool() const { return handle_ != Invalid(); }
+  explicit operator bool() const { return handle != Invalid(); }
 
  private:
-  Handle handle_ = Invalid();
+  Handle handle = Invalid();
 };
 
 inline RegKey NoKey() { return nullptr; }
@@ -104,13 +104,13 @@ using UniqueFile = Unique<FileHandle, NoFile, CloseHandle>;
 // The lock's guard: entered for the guard's lifetime.
 class LockGuard {
  public:
-  explicit LockGuard(CriticalSection* lock) : lock_(lock) { EnterCriticalSection(lock_); }
+  explicit LockGuard(CriticalSection* lock) : lock(lock) { EnterCriticalSection(lock); }
   LockGuard(const LockGuard&) = delete;
   LockGuard& operator=(const LockGuard&) = delete;
-  ~LockGuard() { LeaveCriticalSection(lock_); }
+  ~LockGuard() { LeaveCriticalSection(lock); }
 
  private:
-  CriticalSection* lock_;
+  CriticalSection* lock;
 };
 
 }  // namespace dezariz::platform

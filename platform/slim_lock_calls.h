@@ -18,13 +18,13 @@ void ReleaseSRWLockExclusive(SlimLock* lock);
 // The lock's guard: held for the guard's lifetime.
 class SlimLockGuard {
  public:
-  explicit SlimLockGuard(SlimLock* lock) : lock_(lock) { AcquireSRWLockExclusive(lock_); }
+  explicit SlimLockGuard(SlimLock* lock) : lock(lock) { AcquireSRWLockExclusive(lock); }
   SlimLockGuard(const SlimLockGuard&) = delete;
   SlimLockGuard& operator=(const SlimLockGuard&) = delete;
-  ~SlimLockGuard() { ReleaseSRWLockExclusive(lock_); }
+  ~SlimLockGuard() { ReleaseSRWLockExclusive(lock); }
 
  private:
-  SlimLock* lock_;
+  SlimLock* lock;
 };
 
 }  // namespace dezariz::platform

@@ -14,21 +14,21 @@ FreshModule::FreshModule() {
     ADD_FAILURE() << "dezariz.dll is already loaded; its latched path would carry over";
     return;
   }
-  if (!module_.Load(path))
-    ADD_FAILURE() << "cannot reach dezariz.dll's OupmFunction: error " << module_.error() << " ("
-                  << client::SystemMessage(module_.error()) << ")";
+  if (!module.Load(path))
+    ADD_FAILURE() << "cannot reach dezariz.dll's OupmFunction: error " << module.error() << " ("
+                  << client::SystemMessage(module.error()) << ")";
 }
 
 FreshModule::~FreshModule() {
-  if (!module_.loaded()) return;
-  module_.Free();
+  if (!module.loaded()) return;
+  module.Free();
   if (GetModuleHandleW(ModulePath().c_str()) != nullptr)
     ADD_FAILURE() << "dezariz.dll stayed loaded after its last FreeLibrary";
 }
 
 std::intptr_t FreshModule::Call(std::int32_t request, std::uint32_t model, const void* in, void* out) const {
-  if (!module_.loaded()) return 0;
-  return module_.Call(request, model, in, out);
+  if (!module.loaded()) return 0;
+  return module.Call(request, model, in, out);
 }
 
 std::string ProgramFolder() {
@@ -60,17 +60,17 @@ DescriptionFile::DescriptionFile(const std::string& text) {
   char name[MAX_PATH] = {};
   GetTempPathA(MAX_PATH, folder);
   GetTempFileNameA(folder, "dzd", 0, name);
-  path_ = name;
+  path = name;
   FILE* file = std::fopen(name, "w");
   if (file == nullptr) {
-    ADD_FAILURE() << "cannot write " << path_;
+    ADD_FAILURE() << "cannot write " << path;
     return;
   }
   std::fputs(text.c_str(), file);
   std::fclose(file);
 }
 
-DescriptionFile::~DescriptionFile() { DeleteFileA(path_.c_str()); }
+DescriptionFile::~DescriptionFile() { DeleteFileA(path.c_str()); }
 
 HostRecord::HostRecord(void* printer) {
   std::memset(bytes, kHostByte, sizeof bytes);

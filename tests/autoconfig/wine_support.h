@@ -33,11 +33,11 @@ class FreshModule {
   FreshModule(const FreshModule&) = delete;
   FreshModule& operator=(const FreshModule&) = delete;
 
-  bool Loaded() const { return module_.loaded(); }
+  bool Loaded() const { return module.loaded(); }
   std::intptr_t Call(std::int32_t request, std::uint32_t model, const void* in, void* out) const;
 
  private:
-  client::LoadedModule module_;
+  client::LoadedModule module;
 };
 
 // The folder of the running test program, with its trailing backslash.
@@ -61,10 +61,10 @@ class DescriptionFile {
   DescriptionFile(const DescriptionFile&) = delete;
   DescriptionFile& operator=(const DescriptionFile&) = delete;
   // The host context: the stand-in reads the file that it names.
-  void* Context() const { return const_cast<char*>(path_.c_str()); }
+  void* Context() const { return const_cast<char*>(path.c_str()); }
 
  private:
-  std::string path_;
+  std::string path;
 };
 
 // A host result record with its pairs, guard bytes around it, and a copy of
