@@ -18,11 +18,6 @@
 namespace dezariz {
 namespace {
 
-struct Route {
-  RequestCode code;
-  RequestHandler handler;
-};
-
 // The auto-configuration requests see the model's option source, not the
 // catalogue: null for a model without one.
 constexpr const OptionSource* OptionSourceOf(ModelId model) {
@@ -142,8 +137,7 @@ constexpr std::size_t RouteIndexSize() {
 }
 
 // One byte per code up to the largest routed one: 0 for no handler, else the
-// row's number plus one, so a request is one bounds check and one load away
-// from its handler whatever its code.
+// row's number plus one.
 constexpr auto kRouteIndex = [] {
   std::array<std::uint8_t, RouteIndexSize()> index{};
   for (std::size_t row = 0; row < std::size(kRoutes); ++row)
@@ -153,9 +147,7 @@ constexpr auto kRouteIndex = [] {
 
 // The row number plus one of the request's route, 0 for none.
 constexpr std::uint8_t RouteSlot(RequestCode request) {
-  // A negative code turns into one far above the index.
-  const auto code = static_cast<std::size_t>(static_cast<std::uint32_t>(request));
-  return code < kRouteIndex.size() ? kRouteIndex[code] : 0;
+  return RouteSlotIn(kRouteIndex.data(), kRouteIndex.size(), request);
 }
 
 constexpr bool IndexMatchesTable() {
@@ -171,9 +163,9 @@ static_assert(IndexMatchesTable());
 
 }  // namespace
 
-RequestHandler FindRoute(RequestCode request) {
-  const std::uint8_t slot = RouteSlot(request);
-  return slot != 0 ? kRoutes[slot - 1].handler : nullptr;
-}
+// Constant-initialised: nothing runs for them when the module is loaded.
+constinit const Route* const kRouteRows = kRoutes;
+constinit const std::uint8_t* const kRouteSlots = kRouteIndex.data();
+constinit const std::size_t kRouteSlotCount = kRouteIndex.size();
 
 }  // namespace dezariz
