@@ -28,7 +28,7 @@ void RunAutoConfiguration(const OptionSource* source, const void* request, void*
   }
 
   void* const hostContext = in.HostContext();
-  CollectInstalledOptions(hostContext, result);  // a failed collection still reports its pairs
+  CollectInstalledOptions(hostContext, result);
 
   // Asked of the library whichever source the collector took.
   if (QueryOptionString(hostContext, "_KTZADC_CommunityName", 0, out.CommunityName(), kCommunityNameSize) != 0)

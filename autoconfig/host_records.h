@@ -21,56 +21,57 @@ inline constexpr std::size_t kCommunityNameSize = OUPM_COMMUNITY_NAME_SIZE;
 // Request 1002's record: its size is read, its three texts written.
 class OptionLibraryInfoView {
  public:
-  explicit OptionLibraryInfoView(void* record) : record_(record) {}
-  std::uint32_t Size() const { return LoadField<std::uint32_t>(record_, offsetof(OptionLibraryInfo, size)); }
+  explicit OptionLibraryInfoView(void* record) : record(record) {}
+  std::uint32_t Size() const { return LoadField<std::uint32_t>(record, offsetof(OptionLibraryInfo, size)); }
   void SetTexts(const char* libraryFileName, const char* objectId, const char* extraText) const {
-    StoreField(record_, offsetof(OptionLibraryInfo, libraryFileName), libraryFileName);
-    StoreField(record_, offsetof(OptionLibraryInfo, objectId), objectId);
-    StoreField(record_, offsetof(OptionLibraryInfo, extraText), extraText);
+    StoreField(record, offsetof(OptionLibraryInfo, libraryFileName), libraryFileName);
+    StoreField(record, offsetof(OptionLibraryInfo, objectId), objectId);
+    StoreField(record, offsetof(OptionLibraryInfo, extraText), extraText);
   }
 
  private:
-  void* record_;
+  void* record;
 };
 
 // Request 1003's in: read only.
 class AutoConfigRequestView {
  public:
-  explicit AutoConfigRequestView(const void* record) : record_(record) {}
-  std::uint32_t Size() const { return LoadField<std::uint32_t>(record_, offsetof(AutoConfigRequest, size)); }
-  const char* LibraryPath() const { return LoadField<const char*>(record_, offsetof(AutoConfigRequest, libraryPath)); }
-  void* HostContext() const { return LoadField<void*>(record_, offsetof(AutoConfigRequest, hostContext)); }
+  explicit AutoConfigRequestView(const void* record) : record(record) {}
+  std::uint32_t Size() const { return LoadField<std::uint32_t>(record, offsetof(AutoConfigRequest, size)); }
+  const char* LibraryPath() const { return LoadField<const char*>(record, offsetof(AutoConfigRequest, libraryPath)); }
+  void* HostContext() const { return LoadField<void*>(record, offsetof(AutoConfigRequest, hostContext)); }
 
  private:
-  const void* record_;
+  const void* record;
 };
 
 // Request 1003's out. The text fields are byte arrays, so handing out their
 // address promises no more alignment than the host gave.
 class AutoConfigResultView {
  public:
-  explicit AutoConfigResultView(void* record) : record_(static_cast<unsigned char*>(record)) {}
+  explicit AutoConfigResultView(void* record) : record(static_cast<unsigned char*>(record)) {}
 
-  void ClearPairs() const { StoreField<std::int32_t>(record_, offsetof(AutoConfigResult, pairCount), 0); }
-  std::int32_t PairCount() const { return LoadField<std::int32_t>(record_, offsetof(AutoConfigResult, pairCount)); }
-  // Stores the pair at pairs[pairCount]. The host's array holds four and a
-  // collection appends at most four.
+  void ClearPairs() const { StoreField<std::int32_t>(record, offsetof(AutoConfigResult, pairCount), 0); }
+  std::int32_t PairCount() const { return LoadField<std::int32_t>(record, offsetof(AutoConfigResult, pairCount)); }
+  // Stores the pair at pairs[pairCount] when both texts are there. The host's
+  // array holds four and a collection appends at most four.
   void AppendPair(const char* keyword, const char* option) const {
+    if (keyword == nullptr || option == nullptr) return;
     const std::int32_t count = PairCount();
-    auto* pairs = LoadField<unsigned char*>(record_, offsetof(AutoConfigResult, pairs));
+    auto* pairs = LoadField<unsigned char*>(record, offsetof(AutoConfigResult, pairs));
     const OptionPair pair{keyword, option};
     std::memcpy(pairs + static_cast<std::size_t>(count) * sizeof pair, &pair, sizeof pair);
-    StoreField<std::int32_t>(record_, offsetof(AutoConfigResult, pairCount), count + 1);
+    StoreField<std::int32_t>(record, offsetof(AutoConfigResult, pairCount), count + 1);
   }
-  char* NetworkAddress() const { return reinterpret_cast<char*>(record_ + offsetof(AutoConfigResult, networkAddress)); }
-  char* CommunityName() const { return reinterpret_cast<char*>(record_ + offsetof(AutoConfigResult, communityName)); }
+  char* NetworkAddress() const { return reinterpret_cast<char*>(record + offsetof(AutoConfigResult, networkAddress)); }
+  char* CommunityName() const { return reinterpret_cast<char*>(record + offsetof(AutoConfigResult, communityName)); }
   void SetSnmpVersion(std::int32_t version) const {
-    StoreField(record_, offsetof(AutoConfigResult, snmpVersion), version);
+    StoreField(record, offsetof(AutoConfigResult, snmpVersion), version);
   }
-  void* PrinterHandle() const { return LoadField<void*>(record_, offsetof(AutoConfigResult, printerHandle)); }
+  void* PrinterHandle() const { return LoadField<void*>(record, offsetof(AutoConfigResult, printerHandle)); }
 
  private:
-  unsigned char* record_;
+  unsigned char* record;
 };
 
 }  // namespace dezariz

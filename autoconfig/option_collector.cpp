@@ -18,11 +18,6 @@ constexpr char kNoTrayModule[] = "None";
 // The tray count that means the optional tray module is fitted.
 constexpr std::uint32_t kTraysWithModule = 3;
 
-void Append(AutoConfigResultView result, const char* keyword, const char* option) {
-  if (keyword == nullptr || option == nullptr) return;
-  result.AppendPair(keyword, option);
-}
-
 const char* TrayOption(bool fitted) { return fitted ? kTrayModule : kNoTrayModule; }
 const char* YesNo(bool yes) { return yes ? kTrue : kFalse; }
 
@@ -47,47 +42,47 @@ bool ReadPrinterNumber(platform::PrinterHandle printer, const char* valueName, P
   return result == 0 && needed == N;
 }
 
-bool CollectFromSpooler(AutoConfigResultView result) {
+// The first read that fails ends the collection; what it appended stays.
+void CollectFromSpooler(AutoConfigResultView result) {
   platform::PrinterHandle printer = result.PrinterHandle();
 
   PrinterNumber<4> trays;
-  if (!ReadPrinterNumber(printer, "LM_InputTray", &trays)) return false;
-  Append(result, kTrayKeyword, TrayOption(trays.Value() == kTraysWithModule));
+  if (!ReadPrinterNumber(printer, "LM_InputTray", &trays)) return;
+  result.AppendPair(kTrayKeyword, TrayOption(trays.Value() == kTraysWithModule));
 
   PrinterNumber<2> duplex;
-  if (!ReadPrinterNumber(printer, "LM_DuplexModule", &duplex)) return false;
-  Append(result, kDuplexKeyword, YesNo(duplex.Value() != 0));
+  if (!ReadPrinterNumber(printer, "LM_DuplexModule", &duplex)) return;
+  result.AppendPair(kDuplexKeyword, YesNo(duplex.Value() != 0));
 
   PrinterNumber<4> memory;
-  if (!ReadPrinterNumber(printer, "LM_MemorySizeInMByte", &memory)) return false;
-  Append(result, kMemoryKeyword, MemoryOptionName(static_cast<std::int32_t>(memory.Value())));
+  if (!ReadPrinterNumber(printer, "LM_MemorySizeInMByte", &memory)) return;
+  result.AppendPair(kMemoryKeyword, MemoryOptionName(static_cast<std::int32_t>(memory.Value())));
 
   PrinterNumber<2> disk;
-  if (!ReadPrinterNumber(printer, "LM_HardDisk", &disk)) return false;
+  if (!ReadPrinterNumber(printer, "LM_HardDisk", &disk)) return;
   if (disk.Value() == 0) {
     // Into the same, zero buffer, and neither result nor size looked at: a
     // missing or too large RAM disk value leaves it zero.
     ReadPrinterNumber(printer, "LM_RamDisk", &disk);
   }
-  Append(result, kHardDiskKeyword, YesNo(disk.Value() != 0));
-  return true;
+  result.AppendPair(kHardDiskKeyword, YesNo(disk.Value() != 0));
 }
 
-bool CollectFromLibrary(void* hostContext, AutoConfigResultView result) {
+void CollectFromLibrary(void* hostContext, AutoConfigResultView result) {
   if (QueryOptionString(hostContext, "_KTZADC_NetworkAddress", 0, result.NetworkAddress(), kNetworkAddressSize) != 0)
-    return false;
+    return;
 
   std::uint16_t duplex = 0;
   const bool duplexRead = QueryOptionBoolean(hostContext, "DuplexModule", 0, &duplex) == 0;
-  Append(result, kDuplexKeyword, YesNo(duplexRead && duplex != 0));
+  result.AppendPair(kDuplexKeyword, YesNo(duplexRead && duplex != 0));
 
   std::int32_t trays = 0;
   const bool traysRead = QueryOptionInteger(hostContext, "NumberOfInputTray", 0, &trays) == 0;
-  Append(result, kTrayKeyword, TrayOption(traysRead && trays == static_cast<std::int32_t>(kTraysWithModule)));
+  result.AppendPair(kTrayKeyword, TrayOption(traysRead && trays == static_cast<std::int32_t>(kTraysWithModule)));
 
   std::int32_t memory = 0;
   if (QueryOptionInteger(hostContext, "MemorySizeInMByte", 0, &memory) == 0)
-    Append(result, kMemoryKeyword, MemoryOptionName(memory));
+    result.AppendPair(kMemoryKeyword, MemoryOptionName(memory));
 
   std::uint16_t disk = 0;
   bool diskFitted = QueryOptionBoolean(hostContext, "HardDisk", 0, &disk) == 0 && disk != 0;
@@ -95,16 +90,10 @@ bool CollectFromLibrary(void* hostContext, AutoConfigResultView result) {
     std::uint16_t ramDisk = 0;
     diskFitted = QueryOptionBoolean(hostContext, "RamDisk", 0, &ramDisk) == 0 && ramDisk != 0;
   }
-  Append(result, kHardDiskKeyword, YesNo(diskFitted));
-
-  return result.PairCount() != 0;
+  result.AppendPair(kHardDiskKeyword, YesNo(diskFitted));
 }
 
 }  // namespace
-
-void AppendOptionPair(void* result, const char* keyword, const char* option) {
-  Append(AutoConfigResultView(result), keyword, option);
-}
 
 const char* MemoryOptionName(std::int32_t megabytes) {
   if (megabytes <= 256) return "256Meg";
@@ -114,11 +103,13 @@ const char* MemoryOptionName(std::int32_t megabytes) {
   return "256Meg";  // an unknown larger size reads as the smallest
 }
 
-bool CollectInstalledOptions(void* hostContext, void* record) {
+void CollectInstalledOptions(void* hostContext, void* record) {
   const AutoConfigResultView result(record);
   result.ClearPairs();
-  if (result.PrinterHandle() != nullptr) return CollectFromSpooler(result);
-  return CollectFromLibrary(hostContext, result);
+  if (result.PrinterHandle() != nullptr)
+    CollectFromSpooler(result);
+  else
+    CollectFromLibrary(hostContext, result);
 }
 
 }  // namespace dezariz

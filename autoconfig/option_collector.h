@@ -10,13 +10,10 @@
 
 namespace dezariz {
 
-// Fills the host's AutoConfigResult from no pairs on. True when the collection
-// succeeded.
-bool CollectInstalledOptions(void* hostContext, void* result);
-
-// Stores the pair at pairs[pairCount] when both texts are there. The host's
-// array holds four and a collection appends at most four.
-void AppendOptionPair(void* result, const char* keyword, const char* option);
+// Fills the host's AutoConfigResult from no pairs on. A collection that fails
+// part-way keeps the pairs it appended, and request 1003 carries on either way,
+// so there is no result to report.
+void CollectInstalledOptions(void* hostContext, void* result);
 
 // Megabytes to the option name; sizes above the largest fall back to the smallest.
 const char* MemoryOptionName(std::int32_t megabytes);

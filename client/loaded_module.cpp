@@ -7,42 +7,42 @@ namespace dezariz::client {
 LoadedModule& LoadedModule::operator=(LoadedModule&& other) noexcept {
   if (this != &other) {
     Free();
-    path_ = std::move(other.path_);
-    module_ = std::exchange(other.module_, nullptr);
-    entry_ = std::exchange(other.entry_, nullptr);
-    error_ = other.error_;
-    exportMissing_ = other.exportMissing_;
+    libraryPath = std::move(other.libraryPath);
+    library = std::exchange(other.library, nullptr);
+    entryPoint = std::exchange(other.entryPoint, nullptr);
+    lastError = other.lastError;
+    missingExport = other.missingExport;
   }
   return *this;
 }
 
 bool LoadedModule::Load(const std::wstring& path) {
   Free();
-  path_ = path;
-  exportMissing_ = false;
-  module_ = LoadLibraryW(path.c_str());
-  if (module_ == nullptr) {
-    error_ = GetLastError();
+  libraryPath = path;
+  missingExport = false;
+  library = LoadLibraryW(path.c_str());
+  if (library == nullptr) {
+    lastError = GetLastError();
     return false;
   }
-  entry_ = reinterpret_cast<OupmFunctionPtr>(reinterpret_cast<void*>(GetProcAddress(module_, OUPM_EXPORT_NAME)));
-  if (entry_ == nullptr) {
-    error_ = GetLastError();
-    exportMissing_ = true;
+  entryPoint = reinterpret_cast<OupmFunctionPtr>(reinterpret_cast<void*>(GetProcAddress(library, OUPM_EXPORT_NAME)));
+  if (entryPoint == nullptr) {
+    lastError = GetLastError();
+    missingExport = true;
     Free();
     return false;
   }
-  error_ = ERROR_SUCCESS;
+  lastError = ERROR_SUCCESS;
   return true;
 }
 
 void LoadedModule::Free() {
-  if (module_ == nullptr) return;
+  if (library == nullptr) return;
   const DWORD last = GetLastError();
-  FreeLibrary(module_);
+  FreeLibrary(library);
   SetLastError(last);
-  module_ = nullptr;
-  entry_ = nullptr;
+  library = nullptr;
+  entryPoint = nullptr;
 }
 
 std::wstring BesideProgram(const wchar_t* fileName) {

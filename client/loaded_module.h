@@ -28,26 +28,26 @@ class LoadedModule {
   // Frees the library, keeping the caller's last error intact.
   void Free();
 
-  bool loaded() const { return entry_ != nullptr; }
-  HMODULE handle() const { return module_; }
-  OupmFunctionPtr entry() const { return entry_; }
-  const std::wstring& path() const { return path_; }
-  DWORD error() const { return error_; }
-  bool exportMissing() const { return exportMissing_; }
+  bool loaded() const { return entryPoint != nullptr; }
+  HMODULE handle() const { return library; }
+  OupmFunctionPtr entry() const { return entryPoint; }
+  const std::wstring& path() const { return libraryPath; }
+  DWORD error() const { return lastError; }
+  bool exportMissing() const { return missingExport; }
 
   std::intptr_t Call(std::int32_t request, std::uint32_t model, std::intptr_t in, void* out) const {
-    return entry_(request, model, in, out);
+    return entryPoint(request, model, in, out);
   }
   std::intptr_t Call(std::int32_t request, std::uint32_t model, const void* in, void* out) const {
-    return entry_(request, model, reinterpret_cast<std::intptr_t>(in), out);
+    return entryPoint(request, model, reinterpret_cast<std::intptr_t>(in), out);
   }
 
  private:
-  std::wstring path_;
-  HMODULE module_ = nullptr;
-  OupmFunctionPtr entry_ = nullptr;
-  DWORD error_ = ERROR_SUCCESS;
-  bool exportMissing_ = false;
+  std::wstring libraryPath;
+  HMODULE library = nullptr;
+  OupmFunctionPtr entryPoint = nullptr;
+  DWORD lastError = ERROR_SUCCESS;
+  bool missingExport = false;
 };
 
 // The full path of fileName in the running program's folder.

@@ -36,19 +36,19 @@ class EntryText {
     va_end(args);
   }
   void AppendV(const char* format, std::va_list args) {
-    const std::size_t room = sizeof text_ - length_;  // never 0: the terminator's place is kept
-    const int written = std::vsnprintf(text_ + length_, room, format, args);
+    const std::size_t room = sizeof text - length;  // never 0: the terminator's place is kept
+    const int written = std::vsnprintf(text + length, room, format, args);
     if (written < 0) {
-      text_[length_] = '\0';  // a piece that cannot be formatted adds nothing
+      text[length] = '\0';  // a piece that cannot be formatted adds nothing
       return;
     }
-    length_ += static_cast<std::size_t>(written) < room ? static_cast<std::size_t>(written) : room - 1;
+    length += static_cast<std::size_t>(written) < room ? static_cast<std::size_t>(written) : room - 1;
   }
-  const char* c_str() const { return text_; }
+  const char* c_str() const { return text; }
 
  private:
-  char text_[kLogEntryChars + 1] = {};
-  std::size_t length_ = 0;
+  char text[kLogEntryChars + 1] = {};
+  std::size_t length = 0;
 };
 
 // Appends `piece` whole or not at all; false when it does not fit.

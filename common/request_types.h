@@ -18,12 +18,12 @@ using RequestCode = std::int32_t;
 template <typename T>
 class OutValue {
  public:
-  explicit OutValue(void* location) : location_(location) {}
-  bool IsNull() const { return location_ == nullptr; }
-  void Store(T value) const { std::memcpy(location_, &value, sizeof value); }
+  explicit OutValue(void* location) : location(location) {}
+  bool IsNull() const { return location == nullptr; }
+  void Store(T value) const { std::memcpy(location, &value, sizeof value); }
 
  private:
-  void* location_;
+  void* location;
 };
 
 // One field of a host record at any address: the record's own alignment is not

@@ -1,5 +1,9 @@
-// The handle types of the seam, one per kind. None is ever dereferenced by
-// the module.
+// The seam between the module and Windows: one header per area names the
+// Win32 calls the module makes, under their Windows names and with only what
+// the module needs of each. The win64 flavour forwards them to Windows
+// (platform/win32); the hosted flavour stands in for them (platform/hosted),
+// with switches that make each one fail. This header holds the seam's handle
+// types, one per kind; none is ever dereferenced by the module.
 #pragma once
 
 namespace dezariz::platform {

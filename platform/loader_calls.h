@@ -1,4 +1,4 @@
-// Calls of the loader area (see platform/platform.h): module handles and
+// Calls of the loader area (see platform/handles.h): module handles and
 // exports. Loading and freeing libraries are not called through the seam: the
 // option library binding looks LoadLibraryExA, FreeLibrary and GetProcAddress
 // up in the kernel module at run time and calls the entries it was given.

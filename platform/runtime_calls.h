@@ -1,4 +1,4 @@
-// Calls of the runtime area (see platform/platform.h): the module's own file
+// Calls of the runtime area (see platform/handles.h): the module's own file
 // and resources, its settings in the registry, its private heap and lock, the
 // locale, and the pieces the diagnostic log is written with.
 #pragma once
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/error_codes.h"
 #include "platform/handles.h"
 
 namespace dezariz::platform {
@@ -26,10 +27,6 @@ struct LocalTime {
 // HKEY_LOCAL_MACHINE is the 32-bit value 0x80000002, sign-extended.
 inline const RegKey kHkeyLocalMachine = reinterpret_cast<RegKey>(std::intptr_t{-0x7FFFFFFE});
 inline const FileHandle kInvalidFileHandle = reinterpret_cast<FileHandle>(~std::uintptr_t{0});
-inline constexpr long kErrorSuccess = 0;
-inline constexpr long kErrorFileNotFound = 2;
-inline constexpr long kErrorInvalidHandle = 6;
-inline constexpr long kErrorMoreData = 234;
 inline constexpr std::uint32_t kRegDword = 4;
 inline constexpr std::uint32_t kGenericWrite = 0x40000000;
 inline constexpr std::uint32_t kOpenAlways = 4;
@@ -76,27 +73,27 @@ template <typename Handle, Handle Invalid(), auto Close>
 class Unique {
  public:
   Unique() = default;
-  explicit Unique(Handle handle) : handle_(handle) {}
-  Unique(Unique&& other) noexcept : handle_(std::exchange(other.handle_, Invalid())) {}
+  explicit Unique(Handle handle) : handle(handle) {}
+  Unique(Unique&& other) noexcept : handle(std::exchange(other.handle, Invalid())) {}
   Unique& operator=(Unique&& other) noexcept {
-    std::swap(handle_, other.handle_);
+    std::swap(handle, other.handle);
     return *this;
   }
   ~Unique() { reset(); }
 
-  Handle get() const { return handle_; }
+  Handle get() const { return handle; }
   // For calls that hand back a new handle: what was held is closed first.
   Handle* put() {
     reset();
-    return &handle_;
+    return &handle;
   }
   void reset() {
-    if (handle_ != Invalid()) Close(std::exchange(handle_, Invalid()));
+    if (handle != Invalid()) Close(std::exchange(handle, Invalid()));
   }
-  explicit operator bool() const { return handle_ != Invalid(); }
+  explicit operator bool() const { return handle != Invalid(); }
 
  private:
-  Handle handle_ = Invalid();
+  Handle handle = Invalid();
 };
 
 inline RegKey NoKey() { return nullptr; }
@@ -107,13 +104,13 @@ using UniqueFile = Unique<FileHandle, NoFile, CloseHandle>;
 // The lock's guard: entered for the guard's lifetime.
 class LockGuard {
  public:
-  explicit LockGuard(CriticalSection* lock) : lock_(lock) { EnterCriticalSection(lock_); }
+  explicit LockGuard(CriticalSection* lock) : lock(lock) { EnterCriticalSection(lock); }
   LockGuard(const LockGuard&) = delete;
   LockGuard& operator=(const LockGuard&) = delete;
-  ~LockGuard() { LeaveCriticalSection(lock_); }
+  ~LockGuard() { LeaveCriticalSection(lock); }
 
  private:
-  CriticalSection* lock_;
+  CriticalSection* lock;
 };
 
 }  // namespace dezariz::platform

@@ -1,4 +1,4 @@
-// Calls of the slim lock area (see platform/platform.h): a lock that needs no
+// Calls of the slim lock area (see platform/handles.h): a lock that needs no
 // set-up and no tear-down, so that state outside the attach can carry one.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Calls of the string area (see platform/platform.h): texts the module is
+// Calls of the string area (see platform/handles.h): texts the module is
 // handed by others and cannot trust to end where they should.
 #pragma once
 

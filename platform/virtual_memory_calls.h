@@ -1,4 +1,4 @@
-// Calls of the virtual memory area (see platform/platform.h): pages taken
+// Calls of the virtual memory area (see platform/handles.h): pages taken
 // straight from the address space, outside every heap, for memory that has to
 // end in a page nobody may touch.
 #pragma once

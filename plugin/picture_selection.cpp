@@ -5,6 +5,7 @@
 
 #include "common/keyed_string_list.h"
 #include "common/string_list.h"
+#include "resources/image_ids.h"
 
 namespace dezariz {
 namespace {
@@ -19,12 +20,12 @@ struct PictureEntry {
   std::uint16_t bitmapId;
 };
 
-constexpr PictureEntry PictureEntries[] = {
-    {"None\0", 11002},         // without the optional tray module
-    {"1TrayModule\0", 11003},  // with one optional tray module
+constexpr PictureEntry kPictureEntries[] = {
+    {"None\0", IDB_PRINTER},
+    {"1TrayModule\0", IDB_PRINTER_TRAY_MODULE},
     {nullptr, 0},
 };
-static_assert(PictureEntries[std::size(PictureEntries) - 1].options == nullptr);
+static_assert(kPictureEntries[std::size(kPictureEntries) - 1].options == nullptr);
 
 }  // namespace
 
@@ -47,7 +48,7 @@ std::uint32_t SelectPicture(const char* settings, OutValue<std::uint32_t> out) {
     chosen.Add(current.ValueOf(keyword));
 
   std::uint32_t bitmapId = 0;
-  for (const PictureEntry* entry = PictureEntries; entry->options != nullptr; ++entry) {
+  for (const PictureEntry* entry = kPictureEntries; entry->options != nullptr; ++entry) {
     if (chosen.EqualsMultiSz(entry->options)) {
       bitmapId = entry->bitmapId;
       break;

@@ -14,6 +14,7 @@
 #include "benchmarks/wine/timing.h"
 #include "client/loaded_module.h"
 #include "dezariz/oupm.h"
+#include "resources/image_ids.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < kSizes; ++i) {
     settings[i] = SettingsOfSize(sizes[i]);
     const std::intptr_t in = reinterpret_cast<std::intptr_t>(settings[i].data());
-    if (oupm(1007, model, in, out) != 11002 || DoubleNulScan(settings[i].data()) + 1 != sizes[i]) {
+    if (oupm(1007, model, in, out) != IDB_PRINTER || DoubleNulScan(settings[i].data()) + 1 != sizes[i]) {
       std::fprintf(stderr, "settings of %zu bytes: unexpected answer\n", sizes[i]);
       return 1;
     }

@@ -239,11 +239,11 @@ std::size_t OpenFiles() {
 }
 
 HeldFile::HeldFile(const std::wstring& path)
-    : handle_(State().Open(path, /*shareMode=*/0, /*mustExist=*/false, /*held=*/true)) {
-  if (handle_ == platform::kInvalidFileHandle) Misused("HeldFile: the file is open already");
+    : handle(State().Open(path, /*shareMode=*/0, /*mustExist=*/false, /*held=*/true)) {
+  if (handle == platform::kInvalidFileHandle) Misused("HeldFile: the file is open already");
 }
 
-HeldFile::~HeldFile() { State().openFiles.erase(reinterpret_cast<std::uintptr_t>(handle_)); }
+HeldFile::~HeldFile() { State().openFiles.erase(reinterpret_cast<std::uintptr_t>(handle)); }
 
 bool HeapExists(platform::HeapHandle heap) { return State().FindHeap(heap) != nullptr; }
 

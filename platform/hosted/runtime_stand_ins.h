@@ -68,7 +68,7 @@ class HeldFile {
   ~HeldFile();
 
  private:
-  FileHandle handle_;
+  FileHandle handle;
 };
 
 bool HeapExists(HeapHandle heap);

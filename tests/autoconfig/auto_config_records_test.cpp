@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "autoconfig/host_records.h"
+#include "tests/autoconfig/refused_requests.h"
 #include "tests/support/canary_buffer.h"
 #include "tests/support/module_under_test.h"
 
@@ -74,28 +75,11 @@ TEST(OptionLibraryInfo, WrongSizeOrUnknownModelLeavesTheRecordAlone) {
 // None of these reaches the library, so the path stays unlatched for the
 // rest of the program.
 TEST(AutoConfiguration, RefusedBeforeTheLibraryWritesOnlyThePairCount) {
-  struct Case {
-    const char* name;
-    std::uint32_t model;
-    std::uint32_t size;
-    bool nullPath;
-    std::size_t pathLength;
-  };
-  const Case cases[] = {
-      {"size 31", k7720DN, 31, false, 20},
-      {"size 33", k7720N, 33, false, 20},
-      {"size 0", k7720DN, 0, false, 20},
-      {"unknown model", 1234, 32, false, 20},
-      {"model 0", 0, 32, false, 20},
-      {"null path", k7720DN, 32, true, 0},
-      {"260 characters", k7720DN, 32, false, 260},
-      {"300 characters", k7720N, 32, false, 300},
-  };
-  for (const Case& c : cases) {
-    const std::string path = "C:\\" + std::string(c.pathLength - (c.pathLength ? 3 : 0), 'q');
+  for (const RefusedRequest& c : kRefusedRequests) {
+    std::string path;
     AutoConfigRequest request = {};
     request.size = c.size;
-    request.libraryPath = c.nullPath ? nullptr : path.c_str();
+    request.libraryPath = c.Path(path);
     OptionPair pairs[4];
     std::memset(pairs, kCanary, sizeof pairs);
     CanaryBuffer<sizeof(AutoConfigResult)> out;

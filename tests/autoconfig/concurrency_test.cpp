@@ -28,29 +28,29 @@ class LibraryCopies {
   explicit LibraryCopies(int count) {
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);
-    root_ = std::string(temp) + "dezariz-race";
-    CreateDirectoryA(root_.c_str(), nullptr);
+    root = std::string(temp) + "dezariz-race";
+    CreateDirectoryA(root.c_str(), nullptr);
     for (int i = 0; i < count; ++i) {
       // Long ones: the longer the copy into the latch, the wider a race's window.
-      const std::string folder = root_ + "\\" + std::string(90 + 8 * i, static_cast<char>('a' + i));
+      const std::string folder = root + "\\" + std::string(90 + 8 * i, static_cast<char>('a' + i));
       CreateDirectoryA(folder.c_str(), nullptr);
-      folders_.push_back(folder);
-      paths_.push_back(folder + "\\qdpscssx.dll");
-      ready_ = ready_ && CopyFileA(StandInLibraryPath().c_str(), paths_.back().c_str(), FALSE) != 0;
+      folders.push_back(folder);
+      paths.push_back(folder + "\\qdpscssx.dll");
+      copied = copied && CopyFileA(StandInLibraryPath().c_str(), paths.back().c_str(), FALSE) != 0;
     }
   }
   ~LibraryCopies() {
-    for (const std::string& p : paths_) DeleteFileA(p.c_str());
-    for (const std::string& f : folders_) RemoveDirectoryA(f.c_str());
-    RemoveDirectoryA(root_.c_str());
+    for (const std::string& p : paths) DeleteFileA(p.c_str());
+    for (const std::string& f : folders) RemoveDirectoryA(f.c_str());
+    RemoveDirectoryA(root.c_str());
   }
-  bool ready() const { return ready_; }
-  const std::string& operator[](std::size_t i) const { return paths_[i]; }
+  bool ready() const { return copied; }
+  const std::string& operator[](std::size_t i) const { return paths[i]; }
 
  private:
-  std::string root_;
-  std::vector<std::string> folders_, paths_;
-  bool ready_ = true;
+  std::string root;
+  std::vector<std::string> folders, paths;
+  bool copied = true;
 };
 
 // A request 1003's answer with the host's own pointer taken out, so that

@@ -16,6 +16,7 @@
 #include "platform/hosted/loader_fakes.h"
 #include "platform/hosted/spooler_fakes.h"
 #include "tests/autoconfig/fake_option_library.h"
+#include "tests/autoconfig/refused_requests.h"
 #include "tests/support/module_under_test.h"
 
 namespace dezariz::test {
@@ -74,12 +75,13 @@ TEST(MemoryMapping, SignedMegabytesToOptionNames) {
   for (const auto& [size, name] : cases) EXPECT_STREQ(MemoryOptionName(size), name) << size;
 }
 
-TEST(AppendOptionPair, SkipsAPairWithoutBothTexts) {
+TEST(AppendPair, SkipsAPairWithoutBothTexts) {
   HostResult r;
   r.record.pairCount = 0;
-  AppendOptionPair(&r.record, nullptr, "True");
-  AppendOptionPair(&r.record, "QDHardDisk", nullptr);
-  AppendOptionPair(&r.record, "QDHardDisk", "True");
+  const AutoConfigResultView result(&r.record);
+  result.AppendPair(nullptr, "True");
+  result.AppendPair("QDHardDisk", nullptr);
+  result.AppendPair("QDHardDisk", "True");
   EXPECT_EQ(r.Collected(), (Pairs{{"QDHardDisk", "True"}}));
 }
 
@@ -87,7 +89,7 @@ TEST_F(CollectorTest, LibrarySource) {
   struct Case {
     const char* name;
     void (*answers)(FakeOptionLibrary&);
-    bool collected;
+    bool addressAnswered;
     Pairs pairs;
     std::vector<std::string> asked;
   };
@@ -161,12 +163,12 @@ TEST_F(CollectorTest, LibrarySource) {
     ASSERT_TRUE(LatchOptionLibraryPath(kPath.c_str()));
     HostResult r;
     int context = 0;
-    EXPECT_EQ(CollectInstalledOptions(&context, &r.record), c.collected) << c.name;
+    CollectInstalledOptions(&context, &r.record);
     EXPECT_EQ(r.Collected(), c.pairs) << c.name;
     EXPECT_EQ(fake.asked, c.asked) << c.name;
     for (void* passed : fake.contexts) EXPECT_EQ(passed, &context) << c.name;
     for (std::uint32_t index : fake.indexes) EXPECT_EQ(index, 0u) << c.name;
-    if (c.collected)
+    if (c.addressAnswered)
       EXPECT_STREQ(r.record.networkAddress, "192.0.2.17") << c.name;
     else
       EXPECT_TRUE(r.AddressUntouched()) << c.name << ": a failed address query leaves the field as it was";
@@ -196,7 +198,6 @@ TEST_F(CollectorTest, SpoolerSource) {
   struct Case {
     const char* name;
     void (*values)(FakePrinter&);
-    bool collected;
     Pairs pairs;
     std::vector<std::string> read;
   };
@@ -213,13 +214,12 @@ TEST_F(CollectorTest, SpoolerSource) {
                              {"InstalledMemory", "512Meg"},
                              {"QDHardDisk", "True"}};
   const Case cases[] = {
-      {"every value", fitted, true, fittedPairs, all},
+      {"every value", fitted, fittedPairs, all},
       {"a hard disk: the RAM disk is not read",
        [](FakePrinter& p) {
          p.Set<std::uint32_t>("LM_InputTray", 2), p.Set<std::uint16_t>("LM_DuplexModule", 0);
          p.Set<std::int32_t>("LM_MemorySizeInMByte", -1), p.Set<std::uint16_t>("LM_HardDisk", 0x8000);
        },
-       true,
        {{"QDPaperTrayConfiguration", "None"},
         {"QDDuplexOption", "False"},
         {"InstalledMemory", "256Meg"},
@@ -230,7 +230,6 @@ TEST_F(CollectorTest, SpoolerSource) {
          p.Set<std::uint32_t>("LM_InputTray", 3), p.Set<std::uint16_t>("LM_DuplexModule", 1);
          p.Set<std::uint32_t>("LM_MemorySizeInMByte", 1280), p.Set<std::uint16_t>("LM_HardDisk", 0);
        },
-       true,
        {{"QDPaperTrayConfiguration", "1TrayModule"},
         {"QDDuplexOption", "True"},
         {"InstalledMemory", "1280Meg"},
@@ -242,7 +241,6 @@ TEST_F(CollectorTest, SpoolerSource) {
          p.Set<std::uint32_t>("LM_MemorySizeInMByte", 512), p.Set<std::uint16_t>("LM_HardDisk", 0);
          p.Set<std::uint32_t>("LM_RamDisk", 1);
        },
-       true,
        {fittedPairs[0], fittedPairs[1], fittedPairs[2], {"QDHardDisk", "False"}},
        all},
       {"RAM disk of one byte fills the low byte",
@@ -251,21 +249,15 @@ TEST_F(CollectorTest, SpoolerSource) {
          p.Set<std::uint32_t>("LM_MemorySizeInMByte", 512), p.Set<std::uint16_t>("LM_HardDisk", 0);
          p.Set<std::uint8_t>("LM_RamDisk", 1);
        },
-       true, fittedPairs, all},
+       fittedPairs, all},
       {"duplex stored in four bytes",
        [](FakePrinter& p) { p.Set<std::uint32_t>("LM_InputTray", 3), p.Set<std::uint32_t>("LM_DuplexModule", 1); },
-       false,
        {fittedPairs[0]},
        first(2)},
-      {"tray count stored in two bytes",
-       [](FakePrinter& p) { p.Set<std::uint16_t>("LM_InputTray", 3); },
-       false,
-       {},
-       first(1)},
-      {"no values at all", [](FakePrinter&) {}, false, {}, first(1)},
+      {"tray count stored in two bytes", [](FakePrinter& p) { p.Set<std::uint16_t>("LM_InputTray", 3); }, {}, first(1)},
+      {"no values at all", [](FakePrinter&) {}, {}, first(1)},
       {"no memory value",
        [](FakePrinter& p) { p.Set<std::uint32_t>("LM_InputTray", 1), p.Set<std::uint16_t>("LM_DuplexModule", 1); },
-       false,
        {{"QDPaperTrayConfiguration", "None"}, {"QDDuplexOption", "True"}},
        first(3)},
       {"no hard disk value",
@@ -273,7 +265,6 @@ TEST_F(CollectorTest, SpoolerSource) {
          p.Set<std::uint32_t>("LM_InputTray", 3), p.Set<std::uint16_t>("LM_DuplexModule", 1);
          p.Set<std::uint32_t>("LM_MemorySizeInMByte", 512);
        },
-       false,
        {fittedPairs[0], fittedPairs[1], fittedPairs[2]},
        first(4)},
   };
@@ -286,7 +277,7 @@ TEST_F(CollectorTest, SpoolerSource) {
       HostResult r;
       r.record.printerHandle = &printer;
       const std::string name = std::string(c.name) + (missingReportsBufferSize ? " (Wine)" : "");
-      EXPECT_EQ(CollectInstalledOptions(nullptr, &r.record), c.collected) << name;
+      CollectInstalledOptions(nullptr, &r.record);
       EXPECT_EQ(r.Collected(), c.pairs) << name;
       EXPECT_EQ(printer.reads, c.read) << name;
       EXPECT_TRUE(r.AddressUntouched()) << name;
@@ -440,24 +431,10 @@ TEST_F(AutoConfigurationTest, LongCommunityNameIsCutToItsField) {
 }
 
 TEST_F(AutoConfigurationTest, RefusedRequestsWriteOnlyThePairCount) {
-  struct Case {
-    const char* name;
-    std::uint32_t model;
+  for (const RefusedRequest& c : kRefusedRequests) {
     std::string path;
-    bool nullPath;
-    std::uint32_t size;
-  };
-  const Case cases[] = {
-      {"model without a row", 1234, kPath, false, 32},
-      {"size 31", k7720DN, kPath, false, 31},
-      {"size 33", k7720DN, kPath, false, 33},
-      {"null path", k7720DN, "", true, 32},
-      {"260 characters", k7720DN, "C:\\" + std::string(257, 'p'), false, 32},
-      {"300 characters", k7720DN, "C:\\" + std::string(297, 'p'), false, 32},
-  };
-  for (const Case& c : cases) {
     Record r;
-    Run(c.model, c.nullPath ? nullptr : c.path.c_str(), nullptr, &r, c.size);
+    Run(c.model, c.Path(path), nullptr, &r, c.size);
     EXPECT_EQ(r.result()->pairCount, 0) << c.name;
     EXPECT_EQ(r.Changed(4, sizeof(AutoConfigResult)), std::vector<std::size_t>{}) << c.name;
     EXPECT_TRUE(r.GuardsIntact()) << c.name;

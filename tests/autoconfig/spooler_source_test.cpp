@@ -41,16 +41,16 @@ class WinePrinter {
     info.pDriverName = driver.pName;
     info.pPrintProcessor = const_cast<char*>("WinPrint");
     info.pDatatype = const_cast<char*>("RAW");
-    handle_ = AddPrinterA(/*pName=*/nullptr, 2, reinterpret_cast<BYTE*>(&info));
-    if (handle_ == nullptr) {
+    printer = AddPrinterA(/*pName=*/nullptr, 2, reinterpret_cast<BYTE*>(&info));
+    if (printer == nullptr) {
       PRINTER_DEFAULTSA access = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-      if (!OpenPrinterA(const_cast<char*>(kPrinterName), &handle_, &access)) handle_ = nullptr;
+      if (!OpenPrinterA(const_cast<char*>(kPrinterName), &printer, &access)) printer = nullptr;
     }
   }
   ~WinePrinter() {
-    if (handle_ != nullptr) ClosePrinter(handle_);
+    if (printer != nullptr) ClosePrinter(printer);
   }
-  HANDLE handle() const { return handle_; }
+  HANDLE handle() const { return printer; }
 
   // Wine's DeletePrinterDataA aborts the process, so values go through the key.
   void RemoveAllValues() const {
@@ -62,12 +62,12 @@ class WinePrinter {
     RegCloseKey(data);
   }
   bool Set(const char* name, std::uint32_t value, DWORD size) const {
-    return SetPrinterDataA(handle_, const_cast<char*>(name), size == 4 ? REG_DWORD : REG_BINARY,
+    return SetPrinterDataA(printer, const_cast<char*>(name), size == 4 ? REG_DWORD : REG_BINARY,
                            reinterpret_cast<BYTE*>(&value), size) == ERROR_SUCCESS;
   }
 
  private:
-  HANDLE handle_ = nullptr;
+  HANDLE printer = nullptr;
 };
 
 struct Value {

@@ -186,28 +186,28 @@ class LongPathLibrary {
     GetTempPathA(MAX_PATH, temp);
     std::string folder = std::string(temp) + "dezariz-latch";
     CreateDirectoryA(folder.c_str(), nullptr);
-    folders_.push_back(folder);
+    folders.push_back(folder);
     const std::size_t target = 259 - std::string("\\qdpscssx.dll").size();
     while (folder.size() < target) {
       const std::size_t room = target - folder.size() - 1;  // one for the backslash
       folder += "\\" + std::string(room > 100 ? 100 : room, 'd');
       CreateDirectoryA(folder.c_str(), nullptr);
-      folders_.push_back(folder);
+      folders.push_back(folder);
     }
-    path_ = folder + "\\qdpscssx.dll";
-    copied_ = CopyFileA(StandInLibraryPath().c_str(), path_.c_str(), FALSE) != 0;
+    libraryPath = folder + "\\qdpscssx.dll";
+    copied = CopyFileA(StandInLibraryPath().c_str(), libraryPath.c_str(), FALSE) != 0;
   }
   ~LongPathLibrary() {
-    DeleteFileA(path_.c_str());
-    for (auto f = folders_.rbegin(); f != folders_.rend(); ++f) RemoveDirectoryA(f->c_str());
+    DeleteFileA(libraryPath.c_str());
+    for (auto f = folders.rbegin(); f != folders.rend(); ++f) RemoveDirectoryA(f->c_str());
   }
-  const std::string& path() const { return path_; }
-  bool ready() const { return copied_ && path_.size() == 259; }
+  const std::string& path() const { return libraryPath; }
+  bool ready() const { return copied && libraryPath.size() == 259; }
 
  private:
-  std::vector<std::string> folders_;
-  std::string path_;
-  bool copied_ = false;
+  std::vector<std::string> folders;
+  std::string libraryPath;
+  bool copied = false;
 };
 
 TEST(StandInLibrary, PathsThatDoNotFitAreRefusedWholeAndLoadNothing) {

@@ -21,6 +21,7 @@
 #include "plugin/model_catalogue.h"
 #include "plugin/model_queries.h"
 #include "plugin/picture_selection.h"
+#include "resources/image_ids.h"
 #include "tests/common/list_checks.h"
 #include "tests/support/multi_sz.h"
 
@@ -34,47 +35,46 @@ class GuardedPage {
 #ifdef _WIN32
     SYSTEM_INFO info;
     GetSystemInfo(&info);
-    size_ = info.dwPageSize;
-    base_ = static_cast<char*>(VirtualAlloc(nullptr, 3 * size_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    size = info.dwPageSize;
+    base = static_cast<char*>(VirtualAlloc(nullptr, 3 * size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     DWORD old;
-    if (base_ != nullptr && !(VirtualProtect(base_, size_, PAGE_NOACCESS, &old) &&
-                              VirtualProtect(base_ + 2 * size_, size_, PAGE_NOACCESS, &old)))
-      base_ = nullptr;
+    if (base != nullptr && !(VirtualProtect(base, size, PAGE_NOACCESS, &old) &&
+                             VirtualProtect(base + 2 * size, size, PAGE_NOACCESS, &old)))
+      base = nullptr;
 #else
-    size_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    void* map = mmap(nullptr, 3 * size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    base_ = map == MAP_FAILED ? nullptr : static_cast<char*>(map);
-    if (base_ != nullptr &&
-        (mprotect(base_, size_, PROT_NONE) != 0 || mprotect(base_ + 2 * size_, size_, PROT_NONE) != 0))
-      base_ = nullptr;
+    size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* map = mmap(nullptr, 3 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base = map == MAP_FAILED ? nullptr : static_cast<char*>(map);
+    if (base != nullptr && (mprotect(base, size, PROT_NONE) != 0 || mprotect(base + 2 * size, size, PROT_NONE) != 0))
+      base = nullptr;
 #endif
   }
   ~GuardedPage() {
 #ifdef _WIN32
-    if (base_ != nullptr) VirtualFree(base_, 0, MEM_RELEASE);
+    if (base != nullptr) VirtualFree(base, 0, MEM_RELEASE);
 #else
-    if (base_ != nullptr) munmap(base_, 3 * size_);
+    if (base != nullptr) munmap(base, 3 * size);
 #endif
   }
   GuardedPage(const GuardedPage&) = delete;
   GuardedPage& operator=(const GuardedPage&) = delete;
 
-  bool Ready() const { return base_ != nullptr && size_ >= 4096; }
+  bool Ready() const { return base != nullptr && size >= 4096; }
   // The bytes with their last one on the readable page's last byte.
   const char* AtEnd(const std::string& bytes) const {
-    char* at = base_ + 2 * size_ - bytes.size();
+    char* at = base + 2 * size - bytes.size();
     std::memcpy(at, bytes.data(), bytes.size());
     return at;
   }
   // The bytes from the readable page's first byte.
   const char* AtStart(const std::string& bytes) const {
-    std::memcpy(base_ + size_, bytes.data(), bytes.size());
-    return base_ + size_;
+    std::memcpy(base + size, bytes.data(), bytes.size());
+    return base + size;
   }
 
  private:
-  char* base_ = nullptr;
-  std::size_t size_ = 0;
+  char* base = nullptr;
+  std::size_t size = 0;
 };
 
 std::string Image(const std::vector<std::string>& strings) {
@@ -160,8 +160,8 @@ TEST(PageEnd, RequestsReadOnlyThePagesOfTheHostsTexts) {
     std::uint32_t picture;
   };
   const Settings settings[] = {
-      {{"KTPaperTrayConfiguration", "None"}, 11002},
-      {{"Other", "x", "KTPaperTrayConfiguration", "1TrayModule"}, 11003},
+      {{"KTPaperTrayConfiguration", "None"}, IDB_PRINTER},
+      {{"Other", "x", "KTPaperTrayConfiguration", "1TrayModule"}, IDB_PRINTER_TRAY_MODULE},
       {{"KTPaperTrayConfiguration"}, 0},
       {{"x", "KTPaperTrayConfiguration", "KTPaperTrayConfiguration", "None"}, 0},
   };

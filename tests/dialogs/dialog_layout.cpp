@@ -19,66 +19,66 @@ constexpr int kComboFieldHeight = 13;
 constexpr std::size_t kLongestLabel = 60;
 
 enum class Role {
-  Label,      // static text
-  TextArea,   // static text left empty for the host to fill
-  Picture,    // icon or bitmap
-  Line,       // a separator one unit thick
-  Frame,      // an empty frame that may hold other controls
-  NoteFrame,  // the sunken box behind a note
-  Filled,     // a filled rectangle
-  PushButton,
-  CheckBox,
-  Radio,
-  GroupBox,
-  Edit,
-  TextView,  // multi-line edit
-  Combo,
-  ListBox,
-  Spin,
-  Slider,
-  TimePicker,
-  Other,
+  kLabel,      // static text
+  kTextArea,   // static text left empty for the host to fill
+  kPicture,    // icon or bitmap
+  kLine,       // a separator one unit thick
+  kFrame,      // an empty frame that may hold other controls
+  kNoteFrame,  // the sunken box behind a note
+  kFilled,     // a filled rectangle
+  kPushButton,
+  kCheckBox,
+  kRadio,
+  kGroupBox,
+  kEdit,
+  kTextView,  // multi-line edit
+  kCombo,
+  kListBox,
+  kSpin,
+  kSlider,
+  kTimePicker,
+  kOther,
 };
 
 const char* RoleName(Role r) {
   switch (r) {
-    case Role::Label:
+    case Role::kLabel:
       return "label";
-    case Role::TextArea:
+    case Role::kTextArea:
       return "text area";
-    case Role::Picture:
+    case Role::kPicture:
       return "picture";
-    case Role::Line:
+    case Role::kLine:
       return "line";
-    case Role::Frame:
+    case Role::kFrame:
       return "frame";
-    case Role::NoteFrame:
+    case Role::kNoteFrame:
       return "note frame";
-    case Role::Filled:
+    case Role::kFilled:
       return "filled rectangle";
-    case Role::PushButton:
+    case Role::kPushButton:
       return "button";
-    case Role::CheckBox:
+    case Role::kCheckBox:
       return "check box";
-    case Role::Radio:
+    case Role::kRadio:
       return "radio button";
-    case Role::GroupBox:
+    case Role::kGroupBox:
       return "group box";
-    case Role::Edit:
+    case Role::kEdit:
       return "edit";
-    case Role::TextView:
+    case Role::kTextView:
       return "text view";
-    case Role::Combo:
+    case Role::kCombo:
       return "list";
-    case Role::ListBox:
+    case Role::kListBox:
       return "list box";
-    case Role::Spin:
+    case Role::kSpin:
       return "spin";
-    case Role::Slider:
+    case Role::kSlider:
       return "slider";
-    case Role::TimePicker:
+    case Role::kTimePicker:
       return "time picker";
-    case Role::Other:
+    case Role::kOther:
       return "control";
   }
   return "control";
@@ -116,61 +116,61 @@ Role RoleOf(const std::wstring& cls, const TemplateControl& c, const std::wstrin
       case SS_RIGHT:
       case SS_LEFTNOWORDWRAP:
       case SS_SIMPLE:
-        if (!text.empty()) return Role::Label;
-        return (s & SS_SUNKEN) ? Role::NoteFrame : Role::TextArea;
+        if (!text.empty()) return Role::kLabel;
+        return (s & SS_SUNKEN) ? Role::kNoteFrame : Role::kTextArea;
       case SS_ICON:
       case SS_BITMAP:
       case SS_ENHMETAFILE:
-        return Role::Picture;
+        return Role::kPicture;
       case SS_BLACKRECT:
       case SS_GRAYRECT:
       case SS_WHITERECT:
-        return (c.cx <= 2 || c.cy <= 2) ? Role::Line : Role::Filled;
+        return (c.cx <= 2 || c.cy <= 2) ? Role::kLine : Role::kFilled;
       case SS_BLACKFRAME:
       case SS_GRAYFRAME:
       case SS_WHITEFRAME:
       case SS_ETCHEDFRAME:
-        return (c.cx <= 2 || c.cy <= 2) ? Role::Line : Role::Frame;
+        return (c.cx <= 2 || c.cy <= 2) ? Role::kLine : Role::kFrame;
       case SS_ETCHEDHORZ:
       case SS_ETCHEDVERT:
-        return Role::Line;
+        return Role::kLine;
       default:
-        return Role::Other;
+        return Role::kOther;
     }
   }
   if (cls == L"BUTTON") {
     switch (s & BS_TYPEMASK) {
       case BS_PUSHBUTTON:
       case BS_DEFPUSHBUTTON:
-        return Role::PushButton;
+        return Role::kPushButton;
       case BS_CHECKBOX:
       case BS_AUTOCHECKBOX:
       case BS_3STATE:
       case BS_AUTO3STATE:
-        return Role::CheckBox;
+        return Role::kCheckBox;
       case BS_RADIOBUTTON:
       case BS_AUTORADIOBUTTON:
-        return Role::Radio;
+        return Role::kRadio;
       case BS_GROUPBOX:
-        return Role::GroupBox;
+        return Role::kGroupBox;
       default:
-        return Role::Other;
+        return Role::kOther;
     }
   }
-  if (cls == L"EDIT") return (s & ES_MULTILINE) ? Role::TextView : Role::Edit;
-  if (cls == L"COMBOBOX") return Role::Combo;
-  if (cls == L"LISTBOX") return Role::ListBox;
-  if (cls == L"MSCTLS_UPDOWN32") return Role::Spin;
-  if (cls == L"MSCTLS_TRACKBAR32") return Role::Slider;
-  if (cls == L"SYSDATETIMEPICK32") return Role::TimePicker;
-  return Role::Other;
+  if (cls == L"EDIT") return (s & ES_MULTILINE) ? Role::kTextView : Role::kEdit;
+  if (cls == L"COMBOBOX") return Role::kCombo;
+  if (cls == L"LISTBOX") return Role::kListBox;
+  if (cls == L"MSCTLS_UPDOWN32") return Role::kSpin;
+  if (cls == L"MSCTLS_TRACKBAR32") return Role::kSlider;
+  if (cls == L"SYSDATETIMEPICK32") return Role::kTimePicker;
+  return Role::kOther;
 }
 
 // Controls whose own text does not name them, so a label in front does.
 bool NeedsLabel(Role r) {
-  return r == Role::Edit || r == Role::Combo || r == Role::ListBox || r == Role::TimePicker || r == Role::TextView;
+  return r == Role::kEdit || r == Role::kCombo || r == Role::kListBox || r == Role::kTimePicker || r == Role::kTextView;
 }
-bool IsContainer(Role r) { return r == Role::GroupBox || r == Role::Frame || r == Role::NoteFrame; }
+bool IsContainer(Role r) { return r == Role::kGroupBox || r == Role::kFrame || r == Role::kNoteFrame; }
 
 // Controls that share one place on purpose; the host shows one set at a time.
 struct SharedPlace {
@@ -258,7 +258,7 @@ int WrappedLines(const std::wstring& text, int width, int* widest) {
 
 class Checker {
  public:
-  explicit Checker(const DialogTemplate& d) : d_(d) {
+  explicit Checker(const DialogTemplate& d) : dialog(d) {
     for (const TemplateControl& t : d.controls) {
       Control c;
       c.t = &t;
@@ -267,20 +267,20 @@ class Checker {
       c.role = RoleOf(c.cls, t, c.text);
       c.full = {t.x, t.y, t.x + t.cx, t.y + t.cy};
       c.rect = c.full;
-      if (c.role == Role::Combo) c.rect.bottom = c.rect.top + std::min<int>(t.cy, kComboFieldHeight);
-      controls_.push_back(c);
+      if (c.role == Role::kCombo) c.rect.bottom = c.rect.top + std::min<int>(t.cy, kComboFieldHeight);
+      controls.push_back(c);
     }
   }
 
   std::vector<std::string> Run() {
-    for (std::size_t i = 0; i < controls_.size(); ++i) {
-      Inside(controls_[i]);
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      Inside(controls[i]);
       Heights(i);
-      TextFits(controls_[i]);
+      TextFits(controls[i]);
       LabelPlacement(i);
     }
     Overlaps();
-    return std::move(violations_);
+    return std::move(violations);
   }
 
  private:
@@ -288,7 +288,7 @@ class Checker {
     return "control " + std::to_string(c.t->id) + " (" + RoleName(c.role) + ")";
   }
   void Report(const std::string& what) {
-    violations_.push_back("dialog " + std::to_string(d_.resourceId) + ": " + what);
+    violations.push_back("dialog " + std::to_string(dialog.resourceId) + ": " + what);
   }
   static std::string Box(const Rect& r) {
     return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.width()) + " x " +
@@ -298,9 +298,9 @@ class Checker {
   void Inside(const Control& c) {
     const Rect& r = c.full;
     if (r.width() <= 0 || r.height() <= 0) Report(Name(c) + " has no area " + Box(r));
-    if (r.left < 0 || r.top < 0 || r.right > d_.cx || r.bottom > d_.cy)
-      Report(Name(c) + " " + Box(r) + " lies outside the dialog of " + std::to_string(d_.cx) + " x " +
-             std::to_string(d_.cy));
+    if (r.left < 0 || r.top < 0 || r.right > dialog.cx || r.bottom > dialog.cy)
+      Report(Name(c) + " " + Box(r) + " lies outside the dialog of " + std::to_string(dialog.cx) + " x " +
+             std::to_string(dialog.cy));
   }
 
   void Height(const Control& c, int low, int high) {
@@ -311,51 +311,51 @@ class Checker {
   }
 
   void Heights(std::size_t i) {
-    const Control& c = controls_[i];
+    const Control& c = controls[i];
     const DWORD s = c.t->style;
     switch (c.role) {
-      case Role::PushButton:
+      case Role::kPushButton:
         if (s & BS_MULTILINE)
           Height(c, 20, 28);
         else
           Height(c, 14, 15);
         break;
-      case Role::CheckBox:
-      case Role::Radio:
+      case Role::kCheckBox:
+      case Role::kRadio:
         if (!(s & BS_MULTILINE)) Height(c, 8, 12);
         break;
-      case Role::Edit:
+      case Role::kEdit:
         if (s & WS_BORDER || c.t->exStyle & WS_EX_CLIENTEDGE)
           Height(c, 12, 14);
         else
           Height(c, 8, 14);
         break;
-      case Role::Combo:
+      case Role::kCombo:
         Height(c, 30, 400);  // room for the list to drop down
         break;
-      case Role::ListBox:
-      case Role::TextView:
+      case Role::kListBox:
+      case Role::kTextView:
         Height(c, 20, 400);
         break;
-      case Role::TimePicker:
+      case Role::kTimePicker:
         Height(c, 12, 15);
         break;
-      case Role::Slider:
+      case Role::kSlider:
         Height(c, 12, 30);
         break;
-      case Role::Label:
+      case Role::kLabel:
         Height(c, kLineHeight, 400);
         break;
-      case Role::Line:
+      case Role::kLine:
         if (std::min(c.full.width(), c.full.height()) != 1)
           Report(Name(c) + " is " + std::to_string(std::min(c.full.width(), c.full.height())) +
                  " units thick, a separator is 1");
         break;
-      case Role::Spin: {
+      case Role::kSpin: {
         Height(c, 12, 14);
         // An up-down sits right against the edit it steps, at the same height.
-        const Control* buddy = i > 0 ? &controls_[i - 1] : nullptr;
-        if (buddy == nullptr || buddy->role != Role::Edit || c.full.top != buddy->full.top ||
+        const Control* buddy = i > 0 ? &controls[i - 1] : nullptr;
+        if (buddy == nullptr || buddy->role != Role::kEdit || c.full.top != buddy->full.top ||
             c.full.height() != buddy->full.height() || c.full.left < buddy->full.right - 1 ||
             c.full.left > buddy->full.right + 2)
           Report(Name(c) + " is not attached to the right of the edit before it");
@@ -388,7 +388,7 @@ class Checker {
                " units of width on one line, has " + std::to_string(width));
     };
     switch (c.role) {
-      case Role::Label: {
+      case Role::kLabel: {
         const DWORD type = s & SS_TYPEMASK;
         if (type == SS_LEFTNOWORDWRAP || type == SS_SIMPLE || (s & SS_CENTERIMAGE))
           singleLine(0);
@@ -396,20 +396,20 @@ class Checker {
           tooNarrow(0, std::max(1, c.full.height() / kLineHeight));
         break;
       }
-      case Role::PushButton:
+      case Role::kPushButton:
         if (s & BS_MULTILINE)
           tooNarrow(8, std::max(1, (c.full.height() - 4) / kLineHeight));
         else
           singleLine(8);
         break;
-      case Role::CheckBox:
-      case Role::Radio:
+      case Role::kCheckBox:
+      case Role::kRadio:
         if (s & BS_MULTILINE)
           tooNarrow(12, std::max(1, c.full.height() / kLineHeight));
         else
           singleLine(12);
         break;
-      case Role::GroupBox:
+      case Role::kGroupBox:
         singleLine(12);
         break;
       default:
@@ -418,17 +418,17 @@ class Checker {
   }
 
   void LabelPlacement(std::size_t i) {
-    const Control& label = controls_[i];
-    if (label.role != Role::Label) return;
+    const Control& label = controls[i];
+    if (label.role != Role::kLabel) return;
     const Control* named = nullptr;
     for (const LabelPair& p : kLabelsAfterTheirControl)
-      if (p.dialog == d_.resourceId && p.label == label.t->id)
-        for (const Control& c : controls_)
+      if (p.dialog == dialog.resourceId && p.label == label.t->id)
+        for (const Control& c : controls)
           if (c.t->id == p.control) named = &c;
     // A note of several sentences names nothing, whatever follows it.
     const bool note = label.text.size() > kLongestLabel;
-    if (named == nullptr && !note && i + 1 < controls_.size() && NeedsLabel(controls_[i + 1].role))
-      named = &controls_[i + 1];
+    if (named == nullptr && !note && i + 1 < controls.size() && NeedsLabel(controls[i + 1].role))
+      named = &controls[i + 1];
     if (named == nullptr) {
       if (HasMnemonic(label.text))
         Report(Name(label) + " \"" + Narrow(label.text) +
@@ -447,12 +447,12 @@ class Checker {
   }
 
   void Overlaps() {
-    for (std::size_t i = 0; i < controls_.size(); ++i) {
-      for (std::size_t j = i + 1; j < controls_.size(); ++j) {
-        const Control& a = controls_[i];
-        const Control& b = controls_[j];
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      for (std::size_t j = i + 1; j < controls.size(); ++j) {
+        const Control& a = controls[i];
+        const Control& b = controls[j];
         if (!Intersect(a.rect, b.rect)) continue;
-        if (SharePlace(d_.resourceId, a.t->id, b.t->id)) continue;
+        if (SharePlace(dialog.resourceId, a.t->id, b.t->id)) continue;
         if (Holds(a, b) || Holds(b, a)) continue;
         Report(Name(a) + " " + Box(a.rect) + " overlaps " + Name(b) + " " + Box(b.rect));
       }
@@ -463,7 +463,7 @@ class Checker {
   static bool Holds(const Control& outer, const Control& inner) {
     if (!IsContainer(outer.role)) return false;
     if (!Contains(outer.rect, inner.rect)) return false;
-    if (outer.role == Role::GroupBox && !outer.text.empty() && inner.rect.top < outer.rect.top + kLineHeight)
+    if (outer.role == Role::kGroupBox && !outer.text.empty() && inner.rect.top < outer.rect.top + kLineHeight)
       return false;
     return true;
   }
@@ -485,9 +485,9 @@ class Checker {
     return s;
   }
 
-  const DialogTemplate& d_;
-  std::vector<Control> controls_;
-  std::vector<std::string> violations_;
+  const DialogTemplate& dialog;
+  std::vector<Control> controls;
+  std::vector<std::string> violations;
 };
 
 }  // namespace

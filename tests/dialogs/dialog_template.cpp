@@ -12,10 +12,10 @@ constexpr std::uint16_t kMenuEnd = 0x80;    // MF_END: last item of its level
 // A cursor over the template bytes; every read fails once past the end.
 class Reader {
  public:
-  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  Reader(const std::uint8_t* data, std::size_t size) : data(data), size(size) {}
 
-  bool ok() const { return ok_; }
-  std::size_t offset() const { return at_; }
+  bool ok() const { return sound; }
+  std::size_t offset() const { return cursor; }
 
   std::uint16_t Word() { return static_cast<std::uint16_t>(Bytes(2)); }
   std::uint32_t Dword() { return static_cast<std::uint32_t>(Bytes(4)); }
@@ -24,7 +24,7 @@ class Reader {
 
   std::wstring String() {
     std::wstring s;
-    for (std::uint16_t c = Word(); ok_ && c != 0; c = Word()) s.push_back(static_cast<wchar_t>(c));
+    for (std::uint16_t c = Word(); sound && c != 0; c = Word()) s.push_back(static_cast<wchar_t>(c));
     return s;
   }
 
@@ -42,30 +42,30 @@ class Reader {
   }
 
   void Skip(std::size_t n) {
-    if (n > size_ - at_)
-      ok_ = false;
+    if (n > size - cursor)
+      sound = false;
     else
-      at_ += n;
+      cursor += n;
   }
   // Items start on 32-bit boundaries, counted from the template's start.
-  void AlignDword() { Skip((4 - at_ % 4) % 4); }
+  void AlignDword() { Skip((4 - cursor % 4) % 4); }
 
  private:
   std::uint64_t Bytes(std::size_t n) {
-    if (!ok_ || n > size_ - at_) {
-      ok_ = false;
+    if (!sound || n > size - cursor) {
+      sound = false;
       return 0;
     }
     std::uint64_t v = 0;
-    for (std::size_t i = 0; i < n; ++i) v |= std::uint64_t{data_[at_ + i]} << (8 * i);
-    at_ += n;
+    for (std::size_t i = 0; i < n; ++i) v |= std::uint64_t{data[cursor + i]} << (8 * i);
+    cursor += n;
     return v;
   }
 
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-  bool ok_ = true;
+  const std::uint8_t* data;
+  std::size_t size;
+  std::size_t cursor = 0;
+  bool sound = true;
 };
 
 bool Fail(std::string* error, const std::string& why) {

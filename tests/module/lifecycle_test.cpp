@@ -29,23 +29,23 @@ const std::string kOpenKey = "RegOpenKeyW(HKLM, Software\\Tarvel\\Veltra 7720\\P
 class LifecycleTest : public RuntimeTest {
  protected:
   void TearDown() override {
-    if (loaded_) Unload();
+    if (loaded) Unload();
     RuntimeTest::TearDown();
   }
   int Load() {
     platform::hosted::Journal().clear();
     const int result = DllMain(platform::hosted::kThisModule, kProcessAttach, nullptr);
-    loaded_ = result != 0;
+    loaded = result != 0;
     return result;
   }
   int Unload() {
-    loaded_ = false;
+    loaded = false;
     platform::hosted::Journal().clear();
     return DllMain(platform::hosted::kThisModule, kProcessDetach, nullptr);
   }
 
  private:
-  bool loaded_ = false;
+  bool loaded = false;
 };
 
 TEST_F(LifecycleTest, AttachSetsUpInOrder) {

@@ -90,11 +90,11 @@ class NoAllocation : public ::testing::Test {
                                                        {"KTZADC_GetValueInteger", platform::hosted::AsExport(&Integer)},
                                                        {"KTZADC_GetValueString", platform::hosted::AsExport(&String)},
                                                    });
-    printer_.Set<std::uint32_t>("LM_InputTray", 3);
-    printer_.Set<std::uint16_t>("LM_DuplexModule", 1);
-    printer_.Set<std::uint32_t>("LM_MemorySizeInMByte", 768);
-    printer_.Set<std::uint16_t>("LM_HardDisk", 0);
-    printer_.reads.reserve(16);
+    printer.Set<std::uint32_t>("LM_InputTray", 3);
+    printer.Set<std::uint16_t>("LM_DuplexModule", 1);
+    printer.Set<std::uint32_t>("LM_MemorySizeInMByte", 768);
+    printer.Set<std::uint16_t>("LM_HardDisk", 0);
+    printer.reads.reserve(16);
   }
   // The first query made the room, as after a load; the detach gives it back.
   void TearDown() override { ReleaseOptionLibraryScratch(); }
@@ -111,7 +111,7 @@ class NoAllocation : public ::testing::Test {
     return heapCalls;
   }
 
-  platform::hosted::FakePrinter printer_;
+  platform::hosted::FakePrinter printer;
 };
 
 TEST_F(NoAllocation, EveryRequestCode) {
@@ -138,16 +138,16 @@ TEST_F(NoAllocation, EveryRequestCode) {
 }
 
 TEST_F(NoAllocation, AutoConfigurationFromBothSources) {
-  for (void* printer : {static_cast<void*>(nullptr), static_cast<void*>(&printer_)}) {
+  for (void* handle : {static_cast<void*>(nullptr), static_cast<void*>(&printer)}) {
     OptionPair pairs[4] = {};
     AutoConfigRequest request = {};
     request.size = sizeof request;
     request.libraryPath = kLibraryPath;
     AutoConfigResult result = {};
     result.pairs = pairs;
-    result.printerHandle = printer;
+    result.printerHandle = handle;
     EXPECT_EQ(HeapCallsDuring(1003, k7720DN, reinterpret_cast<std::intptr_t>(&request), &result), 0)
-        << (printer ? "spooler source" : "option library source");
+        << (handle ? "spooler source" : "option library source");
     EXPECT_EQ(result.pairCount, 4) << "the request must have run its whole course";
     EXPECT_GT(platform::hosted::Loader().loads, 0);
   }

@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include "resources/image_ids.h"
 #include "tests/support/canary_buffer.h"
 #include "tests/support/module_under_test.h"
 #include "tests/support/multi_sz.h"
 
 namespace dezariz::test {
 namespace {
+
+// The host loads the pictures by these numbers: the names must keep them.
+static_assert(IDB_PRINTER == 11002 && IDB_PRINTER_TRAY_MODULE == 11003);
 
 // Neither request looks at the model.
 const std::uint32_t kModels[] = {k7720N, k7720DN, 0, 1234, 0xFFFF, 0xABCD0000u | k7720DN};
@@ -79,8 +83,8 @@ TEST(PictureIdentifier, DecidedByTheFirstTrayConfigurationPair) {
     std::uint32_t expected;
   };
   const Case cases[] = {
-      {"no optional tray", {kKeyword, "None"}, 11002},
-      {"one optional tray module", {kKeyword, "1TrayModule"}, 11003},
+      {"no optional tray", {kKeyword, "None"}, IDB_PRINTER},
+      {"one optional tray module", {kKeyword, "1TrayModule"}, IDB_PRINTER_TRAY_MODULE},
       {"another option", {kKeyword, "2TrayModule"}, 0},
       {"option names count case", {kKeyword, "none"}, 0},
       {"option name with a trailing blank", {kKeyword, "None "}, 0},
@@ -91,11 +95,11 @@ TEST(PictureIdentifier, DecidedByTheFirstTrayConfigurationPair) {
       {"keyword first seen as an option", {"Other", kKeyword, kKeyword, "1TrayModule"}, 0},
       {"other pairs before and after",
        {"QDDuplexOption", "True", kKeyword, "1TrayModule", "InstalledMemory", "1280Meg"},
-       11003},
-      {"other pairs after", {kKeyword, "None", "QDPaperTrayConfiguration", "1TrayModule"}, 11002},
-      {"the keyword twice: the first pair decides", {kKeyword, "None", kKeyword, "1TrayModule"}, 11002},
+       IDB_PRINTER_TRAY_MODULE},
+      {"other pairs after", {kKeyword, "None", "QDPaperTrayConfiguration", "1TrayModule"}, IDB_PRINTER},
+      {"the keyword twice: the first pair decides", {kKeyword, "None", kKeyword, "1TrayModule"}, IDB_PRINTER},
       {"the keyword twice, the first without a known option", {kKeyword, "Large", kKeyword, "None"}, 0},
-      {"settings of exactly 3072 bytes", PaddedTo({kKeyword, "1TrayModule"}, 3072), 11003},
+      {"settings of exactly 3072 bytes", PaddedTo({kKeyword, "1TrayModule"}, 3072), IDB_PRINTER_TRAY_MODULE},
       {"settings of 3073 bytes", PaddedTo({kKeyword, "1TrayModule"}, 3073), 0},
       {"settings far longer than 3072 bytes", PaddedTo({kKeyword, "None"}, 10000), 0},
   };

@@ -97,10 +97,10 @@ TEST(AgreementDocument, Windows1252ItalianText) {
   // Accented letters as single Windows-1252 bytes, so the text is not UTF-8.
   EXPECT_EQ(
       MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0), 0);
-  const int wide_length = MultiByteToWideChar(1252, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  ASSERT_GT(wide_length, 0);
-  std::wstring text(static_cast<size_t>(wide_length), L'\0');
-  MultiByteToWideChar(1252, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), wide_length);
+  const int wideLength = MultiByteToWideChar(1252, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  ASSERT_GT(wideLength, 0);
+  std::wstring text(static_cast<size_t>(wideLength), L'\0');
+  MultiByteToWideChar(1252, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), wideLength);
   ASSERT_EQ(text.size(), bytes.size()) << "one character per byte";
   for (const wchar_t* expected : {L"è", L"à", L"ù", L"Tarvel", L"Veltra 7720"}) {
     EXPECT_NE(text.find(expected), std::wstring::npos) << testing::PrintToString(std::wstring(expected));

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "resources/image_ids.h"
 #include "tests/support/module_under_test.h"
 
 namespace dezariz::test {
@@ -224,14 +225,14 @@ TEST_F(Images, OnlyTheListedCopiesAreIdentical) {
   EXPECT_EQ(copies, expected);
 
   // The two printer pictures share size, depth and byte count, not pixels.
-  const Found without = Bitmap(11002), with = Bitmap(11003);
+  const Found without = Bitmap(IDB_PRINTER), with = Bitmap(IDB_PRINTER_TRAY_MODULE);
   ASSERT_EQ(without.size, with.size);
   EXPECT_EQ(std::memcmp(without.data, with.data, 40), 0) << "headers differ";
   EXPECT_NE(std::memcmp(without.data, with.data, without.size), 0);
 }
 
 TEST_F(Images, LoadBitmapLoadsBothPrinterPictures) {
-  for (std::uint16_t id : {11002, 11003}) {
+  for (std::uint16_t id : {IDB_PRINTER, IDB_PRINTER_TRAY_MODULE}) {
     HBITMAP bitmap = LoadBitmapW(Module(), MAKEINTRESOURCEW(id));
     ASSERT_NE(bitmap, nullptr) << id;
     BITMAP info{};

@@ -343,36 +343,36 @@ struct DescribedString {
   UINT id;
   const wchar_t* directives = L"";  // every %x of the text, in order
   std::vector<std::wstring> contains = {};
-  std::wstring starts_with = L"";
-  std::wstring ends_with = L"";
-  int min_line_feeds = 0;
-  int max_line_feeds = 1000;
-  std::vector<std::wstring> indented_lines = {};  // lines that start with a blank
+  std::wstring startsWith = L"";
+  std::wstring endsWith = L"";
+  int minLineFeeds = 0;
+  int maxLineFeeds = 1000;
+  std::vector<std::wstring> indentedLines = {};  // lines that start with a blank
 };
 
 const DescribedString kDescribed[] = {
     {.id = 10,
-     .ends_with = L"/cgi-bin/printer.pl?APP=udpdfs&Page=color&Model=Veltra+7720&PgName=tech&Language=italian",
-     .max_line_feeds = 0},
-    {.id = 20110, .ends_with = L"\n\n", .min_line_feeds = 2},
-    {.id = 20113, .ends_with = L"\n", .min_line_feeds = 1, .max_line_feeds = 1},
-    {.id = 21603, .contains = {L"Tarvel"}, .max_line_feeds = 0},
+     .endsWith = L"/cgi-bin/printer.pl?APP=udpdfs&Page=color&Model=Veltra+7720&PgName=tech&Language=italian",
+     .maxLineFeeds = 0},
+    {.id = 20110, .endsWith = L"\n\n", .minLineFeeds = 2},
+    {.id = 20113, .endsWith = L"\n", .minLineFeeds = 1, .maxLineFeeds = 1},
+    {.id = 21603, .contains = {L"Tarvel"}, .maxLineFeeds = 0},
     {.id = 21605,
      .directives = L"%s",
-     .starts_with = L"Driver della stampante PostScript versione %s\n",
-     .min_line_feeds = 1},
-    {.id = 21606, .directives = L"%s", .starts_with = L"PostScript Printer Driver Version %s\n", .min_line_feeds = 1},
-    {.id = 23002, .contains = {L"\n\n"}, .ends_with = L"?"},
+     .startsWith = L"Driver della stampante PostScript versione %s\n",
+     .minLineFeeds = 1},
+    {.id = 21606, .directives = L"%s", .startsWith = L"PostScript Printer Driver Version %s\n", .minLineFeeds = 1},
+    {.id = 23002, .contains = {L"\n\n"}, .endsWith = L"?"},
     {.id = 23003, .contains = {L"\n\n1. ", L"\n2. "}},
-    {.id = 23039, .directives = L"%S%S", .min_line_feeds = 1},
-    {.id = 23040, .directives = L"%S%S", .min_line_feeds = 1},
+    {.id = 23039, .directives = L"%S%S", .minLineFeeds = 1},
+    {.id = 23040, .directives = L"%S%S", .minLineFeeds = 1},
     {.id = 23101, .directives = L"%d%d"},
     {.id = 23104, .contains = {L"ICM Disabled", L"Advanced", L"Layout", L"Paper/Quality"}},
-    {.id = 23105, .contains = {L"Graphics"}, .min_line_feeds = 1},
-    {.id = 23112, .directives = L"%d%d", .min_line_feeds = 1},
-    {.id = 23115, .min_line_feeds = 1},
+    {.id = 23105, .contains = {L"Graphics"}, .minLineFeeds = 1},
+    {.id = 23112, .directives = L"%d%d", .minLineFeeds = 1},
+    {.id = 23115, .minLineFeeds = 1},
     {.id = 23116},
-    {.id = 23117, .ends_with = L"?", .min_line_feeds = 1},
+    {.id = 23117, .endsWith = L"?", .minLineFeeds = 1},
     {.id = 23118},
     {.id = 23119, .directives = L"%s%d%d"},
     {.id = 23120, .directives = L"%s"},
@@ -380,35 +380,35 @@ const DescribedString kDescribed[] = {
     {.id = 23124},
     {.id = 23125, .directives = L"%s"},
     {.id = 23129, .contains = {L"\n\n1. ", L"\n2. "}},
-    {.id = 23130, .min_line_feeds = 1},
-    {.id = 23131, .ends_with = L"?"},
+    {.id = 23130, .minLineFeeds = 1},
+    {.id = 23131, .endsWith = L"?"},
     {.id = 23135, .contains = {L"\n\n"}},
-    {.id = 23136, .ends_with = L"?"},
-    {.id = 23137, .ends_with = L"?"},
+    {.id = 23136, .endsWith = L"?"},
+    {.id = 23137, .endsWith = L"?"},
     {.id = 23142, .contains = {L"1", L"8"}},
     {.id = 23143, .directives = L"%s%s%s", .contains = {L"\n\n[%s] : [%s]\n%s"}},
     {.id = 23145},
     {.id = 23148},
-    {.id = 23149, .min_line_feeds = 1},
+    {.id = 23149, .minLineFeeds = 1},
     {.id = 23150},
     {.id = 23152},
     {.id = 23153},
     {.id = 23154, .directives = L"%s%s"},
     {.id = 23155, .directives = L"%s%s%s%s", .contains = {L"[%s] : [%s]"}},
-    {.id = 23156, .directives = L"%s%s", .indented_lines = {L"[%s] : [%s]", L"..."}},
+    {.id = 23156, .directives = L"%s%s", .indentedLines = {L"[%s] : [%s]", L"..."}},
     {.id = 23157, .directives = L"%s%s"},
     {.id = 23158, .directives = L"%s%s%s%s", .contains = {L"[%s] : [%s]"}},
-    {.id = 23159, .directives = L"%s%s", .contains = {L"\n\n"}, .indented_lines = {L"[%s] : [%s]", L"..."}},
+    {.id = 23159, .directives = L"%s%s", .contains = {L"\n\n"}, .indentedLines = {L"[%s] : [%s]", L"..."}},
     {.id = 23161},
     {.id = 23162},
     {.id = 23164, .contains = {L"24"}},
     {.id = 23168, .directives = L"%s%s%s%s", .contains = {L"%s : %s"}},
     {.id = 23169, .contains = {L"\"Disponibile\""}},
-    {.id = 23200, .min_line_feeds = 1},
+    {.id = 23200, .minLineFeeds = 1},
     {.id = 23201},
     {.id = 23202, .contains = {L"\n "}},
-    {.id = 23203, .contains = {L"2", L"9999"}, .min_line_feeds = 1},
-    {.id = 23303, .min_line_feeds = 1},
+    {.id = 23203, .contains = {L"2", L"9999"}, .minLineFeeds = 1},
+    {.id = 23303, .minLineFeeds = 1},
     {.id = 23304},
 };
 
@@ -491,13 +491,13 @@ TEST(StringTable, DescribedMessagesKeepTheirDirectivesAndStructure) {
       EXPECT_NE(text.find(fragment), std::wstring::npos)
           << testing::PrintToString(fragment) << " not in " << testing::PrintToString(text);
     }
-    EXPECT_TRUE(text.starts_with(row.starts_with)) << testing::PrintToString(text);
-    EXPECT_TRUE(text.ends_with(row.ends_with)) << testing::PrintToString(text);
-    const auto line_feeds = std::count(text.begin(), text.end(), L'\n');
-    EXPECT_GE(line_feeds, row.min_line_feeds) << testing::PrintToString(text);
-    EXPECT_LE(line_feeds, row.max_line_feeds) << testing::PrintToString(text);
+    EXPECT_TRUE(text.starts_with(row.startsWith)) << testing::PrintToString(text);
+    EXPECT_TRUE(text.ends_with(row.endsWith)) << testing::PrintToString(text);
+    const auto lineFeeds = std::count(text.begin(), text.end(), L'\n');
+    EXPECT_GE(lineFeeds, row.minLineFeeds) << testing::PrintToString(text);
+    EXPECT_LE(lineFeeds, row.maxLineFeeds) << testing::PrintToString(text);
     const auto lines = Lines(text);
-    for (const auto& wanted : row.indented_lines) {
+    for (const auto& wanted : row.indentedLines) {
       const bool found = std::any_of(lines.begin(), lines.end(), [&](const std::wstring& line) {
         const size_t start = line.find_first_not_of(L" \t");
         return start > 0 && start != std::wstring::npos && line.substr(start) == wanted;
@@ -560,7 +560,7 @@ TEST(StringTable, BlocksHoldExactlyTheListedStringsUnderItalianOnly) {
       },
       reinterpret_cast<LONG_PTR>(&blocks));
 
-  std::set<UINT> holding_text;
+  std::set<UINT> holdingText;
   for (UINT block : blocks) {
     std::vector<WORD> languages;
     EnumResourceLanguagesW(
@@ -580,12 +580,12 @@ TEST(StringTable, BlocksHoldExactlyTheListedStringsUnderItalianOnly) {
     for (UINT slot = 0; slot < 16; ++slot) {
       ASSERT_LT(at, words) << "block " << block << " ends early";
       const WORD length = data[at];
-      if (length != 0) holding_text.insert((block - 1) * 16 + slot);
+      if (length != 0) holdingText.insert((block - 1) * 16 + slot);
       at += 1u + length;
     }
     EXPECT_EQ(at, words) << "block " << block << " has bytes after its sixteen entries";
   }
-  EXPECT_EQ(holding_text, ListedIds());
+  EXPECT_EQ(holdingText, ListedIds());
 }
 
 }  // namespace

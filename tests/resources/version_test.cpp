@@ -19,19 +19,19 @@ class VersionBlock : public testing::Test {
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
     ASSERT_GT(size, 0u) << "no version block in " << testing::PrintToString(path);
-    block_.resize(size);
-    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, block_.data()));
+    block.resize(size);
+    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, block.data()));
   }
 
   // Null when the block has no such value.
-  const void* Query(const wchar_t* sub_block, UINT* length) {
+  const void* Query(const wchar_t* subBlock, UINT* length) {
     void* value = nullptr;
     *length = 0;
-    if (!VerQueryValueW(block_.data(), sub_block, &value, length)) return nullptr;
+    if (!VerQueryValueW(block.data(), subBlock, &value, length)) return nullptr;
     return value;
   }
 
-  std::vector<BYTE> block_;
+  std::vector<BYTE> block;
 };
 
 TEST_F(VersionBlock, FixedValuesAreTheModulesOwn) {

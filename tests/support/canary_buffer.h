@@ -20,16 +20,16 @@ class CanaryBuffer {
  public:
   static constexpr std::size_t kGuard = 16;
 
-  CanaryBuffer() { client::FillWithCanary(bytes_, sizeof bytes_); }
+  CanaryBuffer() { client::FillWithCanary(buffer, sizeof buffer); }
 
-  void* data() { return bytes_ + kGuard; }
-  const std::uint8_t* bytes() const { return bytes_ + kGuard; }
+  void* data() { return buffer + kGuard; }
+  const std::uint8_t* bytes() const { return buffer + kGuard; }
 
   // Number of leading bytes of the data area that differ from the canary.
   std::size_t WrittenPrefix() const { return client::WrittenPrefix(bytes(), N); }
   bool GuardsIntact() const {
     for (std::size_t i = 0; i < kGuard; ++i)
-      if (bytes_[i] != kCanary || bytes_[kGuard + N + i] != kCanary) return false;
+      if (buffer[i] != kCanary || buffer[kGuard + N + i] != kCanary) return false;
     return true;
   }
   bool Untouched() const { return GuardsIntact() && WrittenPrefix() == 0; }
@@ -52,7 +52,7 @@ class CanaryBuffer {
   }
 
  private:
-  std::uint8_t bytes_[kGuard + N + kGuard];
+  std::uint8_t buffer[kGuard + N + kGuard];
 };
 
 }  // namespace dezariz::test

@@ -18,13 +18,13 @@ class MultiSz {
     std::string bytes;
     for (const std::string& s : strings) bytes.append(s.c_str(), s.size() + 1);
     bytes.push_back('\0');
-    bytes_.assign(bytes.begin(), bytes.end());  // allocates exactly the size
+    buffer.assign(bytes.begin(), bytes.end());  // allocates exactly the size
   }
-  const char* get() const { return bytes_.data(); }
-  std::size_t size() const { return bytes_.size(); }  // closing NUL included
+  const char* get() const { return buffer.data(); }
+  std::size_t size() const { return buffer.size(); }  // closing NUL included
 
  private:
-  std::vector<char> bytes_;
+  std::vector<char> buffer;
 };
 
 // A text of n characters (a list holding it alone uses n + 2 bytes).

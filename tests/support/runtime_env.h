@@ -52,7 +52,7 @@ class HeldLog {
   ~HeldLog();
 
  private:
-  void* handle_;
+  void* handle;
 };
 
 // Whether `block`, as the heap handed it out, is still allocated in `heap`.
@@ -70,7 +70,7 @@ class RuntimeTest : public ::testing::Test {
   void Detach();  // when attached
 
  private:
-  bool attached_ = false;
+  bool attached = false;
 };
 
 // Flavour hooks of RuntimeTest: back to no settings and no log file; and the

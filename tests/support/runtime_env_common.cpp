@@ -26,13 +26,13 @@ void RuntimeTest::Attach(std::optional<std::uint32_t> debugLevel) {
   else
     RemoveSetting(L"DebugLevel");
   ASSERT_TRUE(ModuleAttach(ThisModule()));
-  attached_ = true;
+  attached = true;
 }
 
 void RuntimeTest::Detach() {
-  if (!attached_) return;
+  if (!attached) return;
   ModuleDetach();
-  attached_ = false;
+  attached = false;
 }
 
 ::testing::AssertionResult SplitEntries(const std::string& log, std::vector<std::string>* entries) {

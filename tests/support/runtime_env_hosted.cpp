@@ -18,8 +18,8 @@ std::optional<std::string> ReadLog() { return platform::hosted::FileContent(LogP
 void WriteLog(const std::string& content) { platform::hosted::SetFileContent(LogPath(), content); }
 void RemoveLog() { platform::hosted::RemoveFile(LogPath()); }
 
-HeldLog::HeldLog() : handle_(new platform::hosted::HeldFile(LogPath())) {}
-HeldLog::~HeldLog() { delete static_cast<platform::hosted::HeldFile*>(handle_); }
+HeldLog::HeldLog() : handle(new platform::hosted::HeldFile(LogPath())) {}
+HeldLog::~HeldLog() { delete static_cast<platform::hosted::HeldFile*>(handle); }
 
 bool BlockIsAllocated(platform::HeapHandle heap, const void* block) {
   return platform::hosted::IsLiveBlock(heap, block);

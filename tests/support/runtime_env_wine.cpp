@@ -63,13 +63,13 @@ void WriteLog(const std::string& content) {
 void RemoveLog() { DeleteFileW(LogPath().c_str()); }
 
 HeldLog::HeldLog()
-    : handle_(CreateFileW(LogPath().c_str(), GENERIC_WRITE, /*dwShareMode=*/0, nullptr, OPEN_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr)) {
-  EXPECT_NE(handle_, INVALID_HANDLE_VALUE);
+    : handle(CreateFileW(LogPath().c_str(), GENERIC_WRITE, /*dwShareMode=*/0, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr)) {
+  EXPECT_NE(handle, INVALID_HANDLE_VALUE);
 }
 
 HeldLog::~HeldLog() {
-  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
 }
 
 bool BlockIsAllocated(platform::HeapHandle heap, const void* block) {

@@ -11,28 +11,28 @@ Rgb Mix(Rgb a, Rgb b, double t) {
 }
 
 Canvas::Canvas(int width, int height, int scale, bool transparent, Rgb fill)
-    : width_(width),
-      height_(height),
-      scale_(scale),
-      samples_(static_cast<std::size_t>(width * scale) * height * scale, fill),
-      set_(samples_.size(), transparent ? 0 : 1) {}
+    : columns(width),
+      rows(height),
+      scale(scale),
+      samples(static_cast<std::size_t>(width * scale) * height * scale, fill),
+      drawn(samples.size(), transparent ? 0 : 1) {}
 
 // Visits the samples whose centres lie in the box and inside the shape.
 template <typename Inside>
 void Canvas::Paint(double x0, double y0, double x1, double y1, Rgb c, Inside inside, bool clear) {
-  const int sw = width_ * scale_, sh = height_ * scale_;
-  const int sx0 = std::max(0, static_cast<int>(std::floor(std::min(x0, x1) * scale_)));
-  const int sy0 = std::max(0, static_cast<int>(std::floor(std::min(y0, y1) * scale_)));
-  const int sx1 = std::min(sw, static_cast<int>(std::ceil(std::max(x0, x1) * scale_)));
-  const int sy1 = std::min(sh, static_cast<int>(std::ceil(std::max(y0, y1) * scale_)));
+  const int sw = columns * scale, sh = rows * scale;
+  const int sx0 = std::max(0, static_cast<int>(std::floor(std::min(x0, x1) * scale)));
+  const int sy0 = std::max(0, static_cast<int>(std::floor(std::min(y0, y1) * scale)));
+  const int sx1 = std::min(sw, static_cast<int>(std::ceil(std::max(x0, x1) * scale)));
+  const int sy1 = std::min(sh, static_cast<int>(std::ceil(std::max(y0, y1) * scale)));
   for (int sy = sy0; sy < sy1; ++sy) {
-    const double y = (sy + 0.5) / scale_;
+    const double y = (sy + 0.5) / scale;
     for (int sx = sx0; sx < sx1; ++sx) {
-      const double x = (sx + 0.5) / scale_;
+      const double x = (sx + 0.5) / scale;
       if (!inside(x, y)) continue;
       const std::size_t i = static_cast<std::size_t>(sy) * sw + sx;
-      samples_[i] = c;
-      set_[i] = clear ? 0 : 1;
+      samples[i] = c;
+      drawn[i] = clear ? 0 : 1;
     }
   }
 }
@@ -49,15 +49,15 @@ void Canvas::Frame(double x0, double y0, double x1, double y1, double w, Rgb c) 
 }
 
 void Canvas::Gradient(double x0, double y0, double x1, double y1, Rgb from, Rgb to, bool vertical) {
-  const int a = static_cast<int>(std::floor((vertical ? y0 : x0) * scale_));
-  const int b = static_cast<int>(std::ceil((vertical ? y1 : x1) * scale_));
+  const int a = static_cast<int>(std::floor((vertical ? y0 : x0) * scale));
+  const int b = static_cast<int>(std::ceil((vertical ? y1 : x1) * scale));
   for (int s = a; s < b; ++s) {
     const double t = b - a > 1 ? static_cast<double>(s - a) / (b - a - 1) : 0.0;
     const Rgb c = Mix(from, to, t);
     if (vertical)
-      Paint(x0, (s + 0.01) / scale_, x1, (s + 0.99) / scale_, c, [](double, double) { return true; });
+      Paint(x0, (s + 0.01) / scale, x1, (s + 0.99) / scale, c, [](double, double) { return true; });
     else
-      Paint((s + 0.01) / scale_, y0, (s + 0.99) / scale_, y1, c, [](double, double) { return true; });
+      Paint((s + 0.01) / scale, y0, (s + 0.99) / scale, y1, c, [](double, double) { return true; });
   }
 }
 
@@ -130,16 +130,16 @@ void Canvas::Arc(double cx, double cy, double r, double a0, double a1, double w,
 }
 
 void Canvas::Fill(double x0, double y0, double x1, double y1, const std::function<bool(double, double, Rgb*)>& colour) {
-  const int sw = width_ * scale_, sh = height_ * scale_;
-  for (int sy = std::max(0, static_cast<int>(y0 * scale_)); sy < std::min(sh, static_cast<int>(std::ceil(y1 * scale_)));
+  const int sw = columns * scale, sh = rows * scale;
+  for (int sy = std::max(0, static_cast<int>(y0 * scale)); sy < std::min(sh, static_cast<int>(std::ceil(y1 * scale)));
        ++sy)
-    for (int sx = std::max(0, static_cast<int>(x0 * scale_));
-         sx < std::min(sw, static_cast<int>(std::ceil(x1 * scale_))); ++sx) {
+    for (int sx = std::max(0, static_cast<int>(x0 * scale)); sx < std::min(sw, static_cast<int>(std::ceil(x1 * scale)));
+         ++sx) {
       Rgb c;
-      if (!colour((sx + 0.5) / scale_, (sy + 0.5) / scale_, &c)) continue;
+      if (!colour((sx + 0.5) / scale, (sy + 0.5) / scale, &c)) continue;
       const std::size_t i = static_cast<std::size_t>(sy) * sw + sx;
-      samples_[i] = c;
-      set_[i] = 1;
+      samples[i] = c;
+      drawn[i] = 1;
     }
 }
 
@@ -154,21 +154,21 @@ void Canvas::ClearDisc(double cx, double cy, double r) {
 }
 
 void Canvas::Resolve(std::vector<Rgb>* pixels, std::vector<bool>* opaque) const {
-  pixels->assign(static_cast<std::size_t>(width_) * height_, Rgb{});
+  pixels->assign(static_cast<std::size_t>(columns) * rows, Rgb{});
   opaque->assign(pixels->size(), false);
-  const int sw = width_ * scale_;
-  for (int y = 0; y < height_; ++y) {
-    for (int x = 0; x < width_; ++x) {
+  const int sw = columns * scale;
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < columns; ++x) {
       int n = 0, r = 0, g = 0, b = 0;
-      for (int j = 0; j < scale_; ++j) {
-        for (int i = 0; i < scale_; ++i) {
-          const std::size_t k = static_cast<std::size_t>(y * scale_ + j) * sw + x * scale_ + i;
-          if (!set_[k]) continue;
-          ++n, r += samples_[k].r, g += samples_[k].g, b += samples_[k].b;
+      for (int j = 0; j < scale; ++j) {
+        for (int i = 0; i < scale; ++i) {
+          const std::size_t k = static_cast<std::size_t>(y * scale + j) * sw + x * scale + i;
+          if (!drawn[k]) continue;
+          ++n, r += samples[k].r, g += samples[k].g, b += samples[k].b;
         }
       }
-      const std::size_t at = static_cast<std::size_t>(y) * width_ + x;
-      if (2 * n < scale_ * scale_ || n == 0) continue;
+      const std::size_t at = static_cast<std::size_t>(y) * columns + x;
+      if (2 * n < scale * scale || n == 0) continue;
       (*opaque)[at] = true;
       (*pixels)[at] = {static_cast<std::uint8_t>((r + n / 2) / n), static_cast<std::uint8_t>((g + n / 2) / n),
                        static_cast<std::uint8_t>((b + n / 2) / n)};

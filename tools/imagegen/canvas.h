@@ -30,8 +30,8 @@ class Canvas {
   // starts filled with `fill`.
   Canvas(int width, int height, int scale, bool transparent, Rgb fill = {});
 
-  int width() const { return width_; }
-  int height() const { return height_; }
+  int width() const { return columns; }
+  int height() const { return rows; }
 
   void Rect(double x0, double y0, double x1, double y1, Rgb c);
   // Inner outline of the rectangle, `w` pixels wide.
@@ -65,9 +65,9 @@ class Canvas {
   template <typename Inside>
   void Paint(double x0, double y0, double x1, double y1, Rgb c, Inside inside, bool clear = false);
 
-  int width_, height_, scale_;
-  std::vector<Rgb> samples_;
-  std::vector<std::uint8_t> set_;  // 1 where a sample holds a drawn colour
+  int columns, rows, scale;
+  std::vector<Rgb> samples;
+  std::vector<std::uint8_t> drawn;  // 1 where a sample holds a drawn colour
 };
 
 }  // namespace imagegen

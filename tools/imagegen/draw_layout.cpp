@@ -169,24 +169,24 @@ void ClosedBooklet(Canvas& c, const Box& b, Edge edge, bool staples, int cover) 
   c.Rect(b.x0, b.y0, b.x1, b.y1, ink::kPaper);
   c.Frame(b.x0, b.y0, b.x1, b.y1, 1, ink::kOutline);
   const double spine = 5;
-  Box cover_area = b;
+  Box coverArea = b;
   if (edge == kLeft) {
     c.Rect(b.x0, b.y0, b.x0 + spine, b.y1, ink::kLight);
     c.Line(b.x0 + spine, b.y0, b.x0 + spine, b.y1, 1, ink::kDark);
-    cover_area.x0 += spine;
+    coverArea.x0 += spine;
     if (staples) SaddleStaples(c, b.y0, b.y1, b.x0 + 2.5, true);
   } else if (edge == kRight) {
     c.Rect(b.x1 - spine, b.y0, b.x1, b.y1, ink::kLight);
     c.Line(b.x1 - spine, b.y0, b.x1 - spine, b.y1, 1, ink::kDark);
-    cover_area.x1 -= spine;
+    coverArea.x1 -= spine;
     if (staples) SaddleStaples(c, b.y0, b.y1, b.x1 - 2.5, true);
   } else {
     c.Rect(b.x0, b.y0, b.x1, b.y0 + spine, ink::kLight);
     c.Line(b.x0, b.y0 + spine, b.x1, b.y0 + spine, 1, ink::kDark);
-    cover_area.y0 += spine;
+    coverArea.y0 += spine;
     if (staples) SaddleStaples(c, b.x0, b.x1, b.y0 + 2.5, false);
   }
-  PageContent(c, FitPage(cover_area), cover, false);
+  PageContent(c, FitPage(coverArea), cover, false);
 }
 
 void FoldedBooklets(Canvas& c, Edge edge, bool staples, bool subsets) {

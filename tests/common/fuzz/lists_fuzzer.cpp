@@ -19,6 +19,7 @@
 #include "common/keyed_string_list.h"
 #include "common/string_list.h"
 #include "plugin/picture_selection.h"
+#include "resources/image_ids.h"
 #include "tests/support/fuzz_check.h"
 
 namespace dezariz {
@@ -55,15 +56,15 @@ const char* const kTokens[] = {
 class Owned {
  public:
   Owned() = default;
-  explicit Owned(const std::string& bytes) : bytes_(new char[bytes.size()]), size_(bytes.size()) {
-    std::memcpy(bytes_.get(), bytes.data(), bytes.size());
+  explicit Owned(const std::string& bytes) : block(new char[bytes.size()]), length(bytes.size()) {
+    std::memcpy(block.get(), bytes.data(), bytes.size());
   }
-  const char* get() const { return bytes_.get(); }
-  std::size_t size() const { return size_; }
+  const char* get() const { return block.get(); }
+  std::size_t size() const { return length; }
 
  private:
-  std::unique_ptr<char[]> bytes_;
-  std::size_t size_ = 0;
+  std::unique_ptr<char[]> block;
+  std::size_t length = 0;
 };
 
 // The strings of a MultiSz, up to the first empty one.
@@ -137,14 +138,14 @@ void CheckAgainst(const StringList& list, const Model& model) {
 class Arguments {
  public:
   Arguments(FuzzedDataProvider& in, const StringList& list, const KeyedStringList& keyed)
-      : in_(in), list_(list), keyed_(keyed) {}
+      : input(in), stringList(list), keyedList(keyed) {}
 
   const char* Text() {
-    switch (in_.ConsumeIntegralInRange<int>(0, 6)) {
+    switch (input.ConsumeIntegralInRange<int>(0, 6)) {
       case 0:
         return nullptr;
       case 1:
-        return KeepText(in_.ConsumeRandomLengthString(64));
+        return KeepText(input.ConsumeRandomLengthString(64));
       case 2:
         return KeepText(Run());
       case 3:
@@ -152,26 +153,26 @@ class Arguments {
       case 4:
         return KeepText(HeldString());
       case 5:
-        return InsideOf(list_);
+        return InsideOf(stringList);
       default:
-        return InsideOf(keyed_);
+        return InsideOf(keyedList);
     }
   }
 
   // A MultiSz argument: null, raw bytes closed by two NULs, strings put
   // together from the text sources, or a list's own content from a string on.
   const char* MultiSz() {
-    switch (in_.ConsumeIntegralInRange<int>(0, 4)) {
+    switch (input.ConsumeIntegralInRange<int>(0, 4)) {
       case 0:
         return nullptr;
       case 1: {
-        std::string bytes = in_.ConsumeRandomLengthString(4096);
+        std::string bytes = input.ConsumeRandomLengthString(4096);
         bytes.append(2, '\0');
         return KeepBytes(bytes);
       }
       case 2: {
         std::string bytes;
-        for (int n = in_.ConsumeIntegralInRange<int>(0, 8); n > 0; --n) {
+        for (int n = input.ConsumeIntegralInRange<int>(0, 8); n > 0; --n) {
           std::string s = Piece();
           if (!s.empty()) bytes.append(s.c_str(), s.size() + 1);
         }
@@ -179,16 +180,16 @@ class Arguments {
         return KeepBytes(bytes);
       }
       case 3:
-        return StringStartOf(list_);
+        return StringStartOf(stringList);
       default:
-        return StringStartOf(keyed_);
+        return StringStartOf(keyedList);
     }
   }
 
   std::string Settings() {  // keyword/option pairs as the host sends them
     std::string bytes;
-    for (int n = in_.ConsumeIntegralInRange<int>(0, 10); n > 0; --n) {
-      std::string s = in_.ConsumeBool() ? Token() : Piece();
+    for (int n = input.ConsumeIntegralInRange<int>(0, 10); n > 0; --n) {
+      std::string s = input.ConsumeBool() ? Token() : Piece();
       if (!s.empty()) bytes.append(s.c_str(), s.size() + 1);
     }
     bytes.push_back('\0');
@@ -198,34 +199,34 @@ class Arguments {
  private:
   // Lengths near the edges come often: a whole list, or what is left of one.
   std::string Run() {
-    const std::size_t near = in_.ConsumeIntegralInRange<std::size_t>(0, 4);
+    const std::size_t near = input.ConsumeIntegralInRange<std::size_t>(0, 4);
     std::size_t length;
-    switch (in_.ConsumeIntegralInRange<int>(0, 2)) {
+    switch (input.ConsumeIntegralInRange<int>(0, 2)) {
       case 0:
-        length = in_.ConsumeIntegralInRange<std::size_t>(0, kCapacity + 8);
+        length = input.ConsumeIntegralInRange<std::size_t>(0, kCapacity + 8);
         break;
       case 1:
         length = kCapacity - 4 + near;
         break;
       default: {
-        const StringList& list = in_.ConsumeBool() ? list_ : keyed_;
+        const StringList& list = input.ConsumeBool() ? stringList : keyedList;
         const std::size_t room = kCapacity - static_cast<std::size_t>(list.Tail() - list.Buffer());
         length = room + near >= 4 ? room + near - 4 : 0;
         break;
       }
     }
-    const char c = static_cast<char>(in_.ConsumeIntegralInRange<int>(1, 255));
+    const char c = static_cast<char>(input.ConsumeIntegralInRange<int>(1, 255));
     return std::string(length, c);
   }
-  std::string Token() { return kTokens[in_.ConsumeIntegralInRange<std::size_t>(0, std::size(kTokens) - 1)]; }
+  std::string Token() { return kTokens[input.ConsumeIntegralInRange<std::size_t>(0, std::size(kTokens) - 1)]; }
   std::string HeldString() {
-    if (list_.Count() == 0) return {};
-    return list_.GetAt(in_.ConsumeIntegralInRange<std::int32_t>(0, list_.Count() - 1));
+    if (stringList.Count() == 0) return {};
+    return stringList.GetAt(input.ConsumeIntegralInRange<std::int32_t>(0, stringList.Count() - 1));
   }
   std::string Piece() {
-    switch (in_.ConsumeIntegralInRange<int>(0, 3)) {
+    switch (input.ConsumeIntegralInRange<int>(0, 3)) {
       case 0:
-        return in_.ConsumeRandomLengthString(64).c_str();
+        return input.ConsumeRandomLengthString(64).c_str();
       case 1:
         return Run();
       case 2:
@@ -237,26 +238,26 @@ class Arguments {
   // Any byte of the held MultiSz up to its closing NUL starts a valid text.
   const char* InsideOf(const StringList& list) {
     const std::size_t used = static_cast<std::size_t>(list.Tail() - list.Buffer());
-    return list.Buffer() + in_.ConsumeIntegralInRange<std::size_t>(0, used);
+    return list.Buffer() + input.ConsumeIntegralInRange<std::size_t>(0, used);
   }
   // A string's start (or the closing NUL) starts a valid MultiSz.
   const char* StringStartOf(const StringList& list) {
     std::vector<const char*> starts;
     for (const char* p = list.Buffer(); p < list.Tail(); p += std::strlen(p) + 1) starts.push_back(p);
     starts.push_back(list.Tail());
-    return starts[in_.ConsumeIntegralInRange<std::size_t>(0, starts.size() - 1)];
+    return starts[input.ConsumeIntegralInRange<std::size_t>(0, starts.size() - 1)];
   }
   // A text ends at its first NUL; a MultiSz keeps all of its bytes.
   const char* KeepText(const std::string& text) { return KeepBytes(std::string(text.c_str()) + '\0'); }
   const char* KeepBytes(const std::string& bytes) {
-    kept_.emplace_back(bytes);
-    return kept_.back().get();
+    kept.emplace_back(bytes);
+    return kept.back().get();
   }
 
-  FuzzedDataProvider& in_;
-  const StringList& list_;
-  const KeyedStringList& keyed_;
-  std::vector<Owned> kept_;
+  FuzzedDataProvider& input;
+  const StringList& stringList;
+  const KeyedStringList& keyedList;
+  std::vector<Owned> kept;
 };
 
 // A MultiSz the list would hold: null, empty and too-long ones give nothing.
@@ -491,8 +492,8 @@ std::uint32_t ExpectedPicture(const char* settings) {
   for (std::size_t i = 0; i < strings.size(); ++i) {
     if (strings[i] != "KTPaperTrayConfiguration") continue;
     if (i % 2 != 0 || i + 1 == strings.size()) return 0;
-    if (strings[i + 1] == "None") return 11002;
-    if (strings[i + 1] == "1TrayModule") return 11003;
+    if (strings[i + 1] == "None") return IDB_PRINTER;
+    if (strings[i + 1] == "1TrayModule") return IDB_PRINTER_TRAY_MODULE;
     return 0;
   }
   return 0;

@@ -31,6 +31,7 @@
 #include "platform/hosted/loader_fakes.h"
 #include "platform/hosted/runtime_stand_ins.h"
 #include "platform/hosted/spooler_fakes.h"
+#include "resources/image_ids.h"
 #include "tests/support/fuzz_check.h"
 
 namespace {
@@ -49,26 +50,26 @@ constexpr std::size_t kRoom = dezariz::OptionLibraryScratch::kAnswerRoom;
 // read or write outside them stops at once; the guards are checked again too.
 class Guarded {
  public:
-  explicit Guarded(std::size_t width) : width_(width), block_(new std::uint8_t[kGuard + width + kGuard]) {
-    std::memset(block_, kGuardByte, kGuard + width + kGuard);
-    ASAN_POISON_MEMORY_REGION(block_, kGuard);
-    ASAN_POISON_MEMORY_REGION(block_ + kGuard + width, kGuard);
+  explicit Guarded(std::size_t width) : innerWidth(width), block(new std::uint8_t[kGuard + width + kGuard]) {
+    std::memset(block, kGuardByte, kGuard + width + kGuard);
+    ASAN_POISON_MEMORY_REGION(block, kGuard);
+    ASAN_POISON_MEMORY_REGION(block + kGuard + width, kGuard);
   }
   Guarded(const Guarded&) = delete;
   Guarded& operator=(const Guarded&) = delete;
   ~Guarded() {
-    ASAN_UNPOISON_MEMORY_REGION(block_, kGuard + width_ + kGuard);
+    ASAN_UNPOISON_MEMORY_REGION(block, kGuard + innerWidth + kGuard);
     for (std::size_t i = 0; i < kGuard; ++i)
-      CHECK(block_[i] == kGuardByte && block_[kGuard + width_ + i] == kGuardByte);
-    delete[] block_;
+      CHECK(block[i] == kGuardByte && block[kGuard + innerWidth + i] == kGuardByte);
+    delete[] block;
   }
-  std::uint8_t* data() { return block_ + kGuard; }
-  std::size_t width() const { return width_; }
-  std::vector<std::uint8_t> Bytes() const { return {block_ + kGuard, block_ + kGuard + width_}; }
+  std::uint8_t* data() { return block + kGuard; }
+  std::size_t width() const { return innerWidth; }
+  std::vector<std::uint8_t> Bytes() const { return {block + kGuard, block + kGuard + innerWidth}; }
 
  private:
-  std::size_t width_;
-  std::uint8_t* block_;
+  std::size_t innerWidth;
+  std::uint8_t* block;
 };
 
 Guarded* GuardedText(const std::string& text) {  // with its terminator
@@ -516,7 +517,8 @@ void CheckPicture(FuzzedDataProvider& in, std::uint32_t model) {
   std::uint32_t stored;
   std::memcpy(&stored, out.data(), 4);
   CHECK(static_cast<std::intptr_t>(stored) == answer);
-  CHECK(stored == 0 || stored == 11002 || stored == 11003);  // its rule is the lists fuzzer's to check
+  CHECK(stored == 0 || stored == IDB_PRINTER ||
+        stored == IDB_PRINTER_TRAY_MODULE);  // its rule is the lists fuzzer's to check
   delete text;
 }
 
