@@ -10,9 +10,22 @@ if(DEZARIZ_FLAVOUR STREQUAL "win64")
   target_link_options(dezariz_options INTERFACE -static -static-libgcc -static-libstdc++)
   # DLLs with page-aligned sections in the file: the loader maps them instead
   # of copying every section on every load.
-  target_link_options(dezariz_options INTERFACE
-    "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>:-Wl$<COMMA>--file-alignment$<COMMA>4096;-Wl$<COMMA>--section-alignment$<COMMA>4096>")
+  # (lld aligns sections to pages already and warns about the option.)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(alignment "-Wl$<COMMA>--file-alignment$<COMMA>4096")
+  else()
+    set(alignment "-Wl$<COMMA>--file-alignment$<COMMA>4096;-Wl$<COMMA>--section-alignment$<COMMA>4096")
+  endif()
+  target_link_options(dezariz_options INTERFACE "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>:${alignment}>")
   target_compile_definitions(dezariz_options INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # GCC's driver adds the thread library that the posix libstdc++ needs;
+    # clang's does not (lld finds its symbols wherever it stands on the line).
+    target_link_libraries(dezariz_options INTERFACE winpthread)
+    # lld's MinGW driver has no --push-state, which CMake uses for a whole
+    # archive when the GNU linker it finds has it.
+    set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
+  endif()
 elseif(DEZARIZ_SANITIZE)
   target_compile_options(dezariz_options INTERFACE
     $<$<COMPILE_LANGUAGE:C,CXX>:-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer>)
