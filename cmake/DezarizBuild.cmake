@@ -1,9 +1,13 @@
 # Build settings shared by every target, and the one helper that makes a test.
 
+# The warnings every compiler of the build is given, GCC and clang alike, for
+# targets and for the programs compiled by a command of their own (the picture
+# generator, which runs on the build machine).
+set(DEZARIZ_WARNING_FLAGS -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter)
+
 add_library(dezariz_options INTERFACE)
 # Generator expressions keep the compiler's flags away from windres.
-target_compile_options(dezariz_options INTERFACE
-  $<$<COMPILE_LANGUAGE:C,CXX>:-Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter>)
+target_compile_options(dezariz_options INTERFACE "$<$<COMPILE_LANGUAGE:C,CXX>:${DEZARIZ_WARNING_FLAGS}>")
 
 if(DEZARIZ_FLAVOUR STREQUAL "win64")
   # Static C++ runtime: the module may import system DLLs only.
@@ -29,6 +33,17 @@ if(DEZARIZ_FLAVOUR STREQUAL "win64")
 elseif(DEZARIZ_SANITIZE)
   target_compile_options(dezariz_options INTERFACE
     $<$<COMPILE_LANGUAGE:C,CXX>:-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer>)
+  target_link_options(dezariz_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+if(DEZARIZ_FUZZ)
+  if(NOT DEZARIZ_FLAVOUR STREQUAL "hosted" OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "DEZARIZ_FUZZ needs the hosted flavour on clang (the hosted-clang preset): libFuzzer comes with clang")
+  endif()
+  # Every library the fuzzers link is instrumented for coverage, so that
+  # libFuzzer sees the paths inside the module's code, not only its own.
+  target_compile_options(dezariz_options INTERFACE
+    $<$<COMPILE_LANGUAGE:C,CXX>:-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -O1>)
   target_link_options(dezariz_options INTERFACE -fsanitize=address,undefined)
 endif()
 
@@ -169,4 +184,19 @@ function(dezariz_test)
   file(WRITE ${labels_file}
     "if(${T_NAME}_TESTS)\n  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS \"${DEZARIZ_FLAVOUR};${T_LABELS}\")\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+endfunction()
+
+# dezariz_fuzzer(NAME name SOURCES a.cpp ... [LIBS lib ...] SEEDS folder [LABELS label ...])
+# A libFuzzer program, built only by the hosted-clang preset, and a ctest case
+# NAME_seeds that replays the committed seeds once without fuzzing.
+function(dezariz_fuzzer)
+  cmake_parse_arguments(F "" "NAME;SEEDS" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT DEZARIZ_FUZZ)
+    return()
+  endif()
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_link_libraries(${F_NAME} PRIVATE dezariz_options dezariz_tree dezariz_interface ${F_LIBS})
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  add_test(NAME ${F_NAME}_seeds COMMAND ${F_NAME} -runs=0 ${F_SEEDS})
+  set_tests_properties(${F_NAME}_seeds PROPERTIES LABELS "hosted;fuzz;${F_LABELS}" TIMEOUT 600)
 endfunction()
