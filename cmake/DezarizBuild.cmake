@@ -14,13 +14,11 @@ if(DEZARIZ_FLAVOUR STREQUAL "win64")
   target_link_options(dezariz_options INTERFACE -static -static-libgcc -static-libstdc++)
   # DLLs with page-aligned sections in the file: the loader maps them instead
   # of copying every section on every load.
-  # (lld aligns sections to pages already and warns about the option.)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    set(alignment "-Wl$<COMMA>--file-alignment$<COMMA>4096")
-  else()
-    set(alignment "-Wl$<COMMA>--file-alignment$<COMMA>4096;-Wl$<COMMA>--section-alignment$<COMMA>4096")
+  set(dll_alignment "-Wl$<COMMA>--file-alignment$<COMMA>4096")
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")  # lld aligns sections to pages already, and warns at the option
+    list(APPEND dll_alignment "-Wl$<COMMA>--section-alignment$<COMMA>4096")
   endif()
-  target_link_options(dezariz_options INTERFACE "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>:${alignment}>")
+  target_link_options(dezariz_options INTERFACE "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>:${dll_alignment}>")
   target_compile_definitions(dezariz_options INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # GCC's driver adds the thread library that the posix libstdc++ needs;
@@ -30,7 +28,7 @@ if(DEZARIZ_FLAVOUR STREQUAL "win64")
     # archive when the GNU linker it finds has it.
     set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
   endif()
-elseif(DEZARIZ_SANITIZE)
+elseif(DEZARIZ_SANITIZE OR DEZARIZ_FUZZ)
   target_compile_options(dezariz_options INTERFACE
     $<$<COMPILE_LANGUAGE:C,CXX>:-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer>)
   target_link_options(dezariz_options INTERFACE -fsanitize=address,undefined)
@@ -40,11 +38,10 @@ if(DEZARIZ_FUZZ)
   if(NOT DEZARIZ_FLAVOUR STREQUAL "hosted" OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "DEZARIZ_FUZZ needs the hosted flavour on clang (the hosted-clang preset): libFuzzer comes with clang")
   endif()
-  # Every library the fuzzers link is instrumented for coverage, so that
-  # libFuzzer sees the paths inside the module's code, not only its own.
-  target_compile_options(dezariz_options INTERFACE
-    $<$<COMPILE_LANGUAGE:C,CXX>:-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -O1>)
-  target_link_options(dezariz_options INTERFACE -fsanitize=address,undefined)
+  # Every library the fuzzers link is instrumented for coverage (on top of the
+  # sanitizers above), so that libFuzzer sees the paths inside the module's
+  # code, not only its own.
+  target_compile_options(dezariz_options INTERFACE $<$<COMPILE_LANGUAGE:C,CXX>:-fsanitize=fuzzer-no-link -O1>)
 endif()
 
 if(DEZARIZ_FLAVOUR STREQUAL "win64")
