@@ -1,41 +1,66 @@
 # Build settings shared by every target, and the one helper that makes a test.
 
+# The warnings every compiler of the build is given, GCC and clang alike, for
+# targets and for the programs compiled by a command of their own (the picture
+# generator, which runs on the build machine).
+set(DEZARIZ_WARNING_FLAGS -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter)
+
 add_library(dezariz_options INTERFACE)
 # Generator expressions keep the compiler's flags away from windres.
-target_compile_options(dezariz_options INTERFACE
-  $<$<COMPILE_LANGUAGE:C,CXX>:-Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter>)
+target_compile_options(dezariz_options INTERFACE "$<$<COMPILE_LANGUAGE:C,CXX>:${DEZARIZ_WARNING_FLAGS}>")
 
 if(DEZARIZ_FLAVOUR STREQUAL "win64")
   # Static C++ runtime: the module may import system DLLs only.
   target_link_options(dezariz_options INTERFACE -static -static-libgcc -static-libstdc++)
   # DLLs with page-aligned sections in the file: the loader maps them instead
   # of copying every section on every load.
-  target_link_options(dezariz_options INTERFACE
-    "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>:-Wl$<COMMA>--file-alignment$<COMMA>4096;-Wl$<COMMA>--section-alignment$<COMMA>4096>")
+  set(dll_alignment "-Wl$<COMMA>--file-alignment$<COMMA>4096")
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")  # lld aligns sections to pages already, and warns at the option
+    list(APPEND dll_alignment "-Wl$<COMMA>--section-alignment$<COMMA>4096")
+  endif()
+  target_link_options(dezariz_options INTERFACE "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>:${dll_alignment}>")
   target_compile_definitions(dezariz_options INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # GCC's driver adds the thread library that the posix libstdc++ needs;
+    # clang's does not (lld finds its symbols wherever it stands on the line).
+    target_link_libraries(dezariz_options INTERFACE winpthread)
+    # lld's MinGW driver has no --push-state, which CMake uses for a whole
+    # archive when the GNU linker it finds has it.
+    set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
+  endif()
 elseif(DEZARIZ_SANITIZE_THREAD)
   if(DEZARIZ_SANITIZE)
     message(FATAL_ERROR "ThreadSanitizer and AddressSanitizer do not build together: set one of DEZARIZ_SANITIZE_THREAD and DEZARIZ_SANITIZE")
   endif()
   target_compile_options(dezariz_options INTERFACE $<$<COMPILE_LANGUAGE:C,CXX>:-fsanitize=thread -fno-omit-frame-pointer>)
   target_link_options(dezariz_options INTERFACE -fsanitize=thread)
-elseif(DEZARIZ_SANITIZE)
+elseif(DEZARIZ_SANITIZE OR DEZARIZ_FUZZ)
   target_compile_options(dezariz_options INTERFACE
     $<$<COMPILE_LANGUAGE:C,CXX>:-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer>)
   target_link_options(dezariz_options INTERFACE -fsanitize=address,undefined)
 endif()
 
 # Hardening of the module's own code, kept apart from the warning flags above.
-# The stack guard and the fortified string and stdio calls come from
-# mingw-w64's libssp, linked statically like the rest of the runtime; the C
-# runtime's DLL start-up stays, since it runs the constructor that seeds the
-# guard. Fortification needs the optimiser, which every win64 build type but
+# The fortified string and stdio calls come from mingw-w64's libssp, linked
+# statically like the rest of the runtime; the guard and its failure handlers
+# are the module's own (platform/win32/stack_guard.cpp), seeded by a
+# constructor that the C runtime's DLL start-up runs before DllMain. Fortification needs the optimiser, which every win64 build type but
 # Debug has.
 add_library(dezariz_hardening INTERFACE)
 if(DEZARIZ_FLAVOUR STREQUAL "win64")
   target_compile_options(dezariz_hardening INTERFACE
     $<$<COMPILE_LANGUAGE:C,CXX>:-fstack-protector-strong -D_FORTIFY_SOURCE=2>)
   target_link_options(dezariz_hardening INTERFACE -fstack-protector-strong)
+endif()
+
+if(DEZARIZ_FUZZ)
+  if(NOT DEZARIZ_FLAVOUR STREQUAL "hosted" OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "DEZARIZ_FUZZ needs the hosted flavour on clang (the hosted-clang preset): libFuzzer comes with clang")
+  endif()
+  # Every library the fuzzers link is instrumented for coverage (on top of the
+  # sanitizers above), so that libFuzzer sees the paths inside the module's
+  # code, not only its own.
+  target_compile_options(dezariz_options INTERFACE $<$<COMPILE_LANGUAGE:C,CXX>:-fsanitize=fuzzer-no-link -O1>)
 endif()
 
 if(DEZARIZ_FLAVOUR STREQUAL "win64")
@@ -188,4 +213,19 @@ function(dezariz_test)
   file(WRITE ${labels_file}
     "if(${T_NAME}_TESTS)\n  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS \"${DEZARIZ_FLAVOUR};${T_LABELS}\")\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+endfunction()
+
+# dezariz_fuzzer(NAME name SOURCES a.cpp ... [LIBS lib ...] SEEDS folder [LABELS label ...])
+# A libFuzzer program, built only by the hosted-clang preset, and a ctest case
+# NAME_seeds that replays the committed seeds once without fuzzing.
+function(dezariz_fuzzer)
+  cmake_parse_arguments(F "" "NAME;SEEDS" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT DEZARIZ_FUZZ)
+    return()
+  endif()
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_link_libraries(${F_NAME} PRIVATE dezariz_options dezariz_tree dezariz_interface ${F_LIBS})
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  add_test(NAME ${F_NAME}_seeds COMMAND ${F_NAME} -runs=0 ${F_SEEDS})
+  set_tests_properties(${F_NAME}_seeds PROPERTIES LABELS "hosted;fuzz;${F_LABELS}" TIMEOUT 600)
 endfunction()

@@ -5,14 +5,17 @@
 # Windows programs).
 find_program(DEZARIZ_NATIVE_CXX NAMES c++ g++ clang++ REQUIRED)
 set(imagegen_dir ${PROJECT_SOURCE_DIR}/tools/imagegen)
-file(GLOB imagegen_sources CONFIGURE_DEPENDS ${imagegen_dir}/*.cpp)
-file(GLOB imagegen_headers CONFIGURE_DEPENDS ${imagegen_dir}/*.h)
+set(imagegen_sources canvas.cpp catalogue.cpp draw_common.cpp draw_finishing.cpp draw_icons.cpp draw_layout.cpp
+                     draw_printer.cpp draw_symbols.cpp encode.cpp font.cpp main.cpp)
+set(imagegen_headers canvas.h catalogue.h encode.h font.h pictures.h)
+list(TRANSFORM imagegen_sources PREPEND ${imagegen_dir}/)
+list(TRANSFORM imagegen_headers PREPEND ${imagegen_dir}/)
 set(DEZARIZ_IMAGEGEN ${CMAKE_BINARY_DIR}/tools/imagegen CACHE INTERNAL "")
 set(DEZARIZ_IMAGES_MANIFEST ${DEZARIZ_GENERATED_DIR}/imagegen.manifest CACHE INTERNAL "")
 
 add_custom_command(OUTPUT ${DEZARIZ_IMAGEGEN}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/tools
-  COMMAND ${DEZARIZ_NATIVE_CXX} -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror
+  COMMAND ${DEZARIZ_NATIVE_CXX} -std=c++20 -O2 ${DEZARIZ_WARNING_FLAGS}
           -I${PROJECT_SOURCE_DIR} ${imagegen_sources} -o ${DEZARIZ_IMAGEGEN}
   DEPENDS ${imagegen_sources} ${imagegen_headers}
   COMMENT "Building the picture generator with the build machine's compiler"

@@ -46,10 +46,8 @@ function(dezariz_language_module target po)
   # The language's folder comes first, so its l10n_texts.h is the one found.
   set_property(SOURCE ${script} APPEND PROPERTY INCLUDE_DIRECTORIES
     ${DEZARIZ_L10N_DIR}/${target} ${DEZARIZ_RESOURCE_DIR} ${DEZARIZ_GENERATED_DIR})
-  file(GLOB_RECURSE inputs CONFIGURE_DEPENDS
-    ${DEZARIZ_RESOURCE_DIR}/*.rc ${DEZARIZ_RESOURCE_DIR}/*.h ${DEZARIZ_RESOURCE_DIR}/agreement/*)
   set_property(SOURCE ${script} APPEND PROPERTY OBJECT_DEPENDS
-    ${inputs} ${DEZARIZ_L10N_DIR}/${target}/l10n_texts.h ${DEZARIZ_IMAGES_MANIFEST})
+    ${DEZARIZ_RESOURCE_INPUTS} ${DEZARIZ_L10N_DIR}/${target}/l10n_texts.h ${DEZARIZ_IMAGES_MANIFEST})
 endfunction()
 
 # The pseudo locale: made from it.po by the same generator, so that the fit

@@ -17,19 +17,21 @@ const FakeAnswer* Ask(void* context, const char* name, std::uint32_t index) {
   return found != fake.answers.end() ? &found->second : &missing;
 }
 
-std::int32_t GetBoolean(void* context, const char* name, std::uint32_t index, std::uint16_t* value) {
+// Each export has the type the module calls it through; the destination's
+// own type is taken inside.
+std::int32_t GetBoolean(void* context, const char* name, std::uint32_t index, void* value) {
   const FakeAnswer* a = Ask(context, name, index);
-  if (a->result == 0) *value = static_cast<std::uint16_t>(a->number);
+  if (a->result == 0) *static_cast<std::uint16_t*>(value) = static_cast<std::uint16_t>(a->number);
   return a->result;
 }
 
-std::int32_t GetInteger(void* context, const char* name, std::uint32_t index, std::int32_t* value) {
+std::int32_t GetInteger(void* context, const char* name, std::uint32_t index, void* value) {
   const FakeAnswer* a = Ask(context, name, index);
-  if (a->result == 0) *value = static_cast<std::int32_t>(a->number);
+  if (a->result == 0) *static_cast<std::int32_t*>(value) = static_cast<std::int32_t>(a->number);
   return a->result;
 }
 
-std::int32_t GetString(void* context, const char* name, std::uint32_t index, char* value) {
+std::int32_t GetString(void* context, const char* name, std::uint32_t index, void* value) {
   const FakeAnswer* a = Ask(context, name, index);
   if (a->result == 0) std::memcpy(value, a->text.c_str(), a->text.size() + 1);
   return a->result;

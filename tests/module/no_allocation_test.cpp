@@ -63,17 +63,18 @@ namespace dezariz::test {
 namespace {
 
 // An option library whose exports answer from constants, so that the library
-// itself allocates nothing while the module asks it.
-std::int32_t Boolean(void*, const char*, std::uint32_t, std::uint16_t* v) {
-  *v = 0;
+// itself allocates nothing while the module asks it. Each has the type the
+// module calls it through; the destination's own type is taken inside.
+std::int32_t Boolean(void*, const char*, std::uint32_t, void* v) {
+  *static_cast<std::uint16_t*>(v) = 0;
   return 0;
 }
-std::int32_t Integer(void*, const char* name, std::uint32_t, std::int32_t* v) {
-  *v = std::strcmp(name, "NumberOfInputTray") == 0 ? 3 : 512;
+std::int32_t Integer(void*, const char* name, std::uint32_t, void* v) {
+  *static_cast<std::int32_t*>(v) = std::strcmp(name, "NumberOfInputTray") == 0 ? 3 : 512;
   return 0;
 }
-std::int32_t String(void*, const char*, std::uint32_t, char* v) {
-  std::strcpy(v, "192.0.2.1");
+std::int32_t String(void*, const char*, std::uint32_t, void* v) {
+  std::strcpy(static_cast<char*>(v), "192.0.2.1");
   return 0;
 }
 
