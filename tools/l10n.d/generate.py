@@ -28,15 +28,17 @@ def write_if_changed(path, content):
     os.replace(tmp, path)
 
 
+def carries_translation(entry, source):
+    """Whether a module carries the translation's entry (None when the
+    translation lacks it) for source's entry: only a translation of the
+    current source text, not fuzzy, as gettext falls back; names the driver
+    looks up stay as the source has them."""
+    return (entry is not None and bool(entry.msgstr) and 'fuzzy' not in entry.flags and entry.msgid == source.msgid
+            and catalogue.READ_ONLY not in source.flags)
+
+
 def translation_text(entry, source):
-    """What a module carries for source's entry, given the translation's
-    entry (None when the translation lacks it): the translation where it is
-    one of the current source text, else the source text, as gettext falls
-    back. Names the driver looks up stay as the source has them."""
-    if (entry is None or not entry.msgstr or 'fuzzy' in entry.flags or entry.msgid != source.msgid
-            or catalogue.READ_ONLY in source.flags):
-        return catalogue.text_of(source)
-    return entry.msgstr
+    return entry.msgstr if carries_translation(entry, source) else catalogue.text_of(source)
 
 
 def header(po_path, out, source_path=None):
