@@ -102,7 +102,8 @@ def counts(po, source):
         if entry.obsolete:
             continue
         mine = own.get(entry.msgctxt)
-        if generate.carries_translation(mine, entry):
+        if generate.carries_translation(mine, entry) or (
+                catalogue.READ_ONLY in entry.flags and mine is not None and mine.msgstr == entry.msgid):
             translated += 1
         elif mine is not None and mine.msgstr and catalogue.READ_ONLY not in entry.flags:
             fuzzy += 1  # fuzzy, or a translation of an older source text
