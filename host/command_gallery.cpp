@@ -425,6 +425,15 @@ std::string PageHead(const PageLanguage& language, const std::string& title) {
          Html(title) + "</title>\n" + kStyle + "</head><body>\n";
 }
 
+// A picture of the images listing as the dialog index names it: "icon:10005".
+std::string PictureKey(const Json& picture) {
+  const std::string kind = picture["kind"].get<std::string>();
+  return (kind == "bitmap"       ? "bitmap:"
+          : kind == "icon group" ? "icon:"
+                                 : "cursor:") +
+         std::to_string(picture["id"].get<int>());
+}
+
 std::string PictureAnchor(const std::string& picture) {
   std::string anchor = picture;
   std::replace(anchor.begin(), anchor.end(), ':', '-');
@@ -507,7 +516,7 @@ std::string ImagesPage(const std::string& moduleName, const PageLanguage& langua
   for (const Json& p : images["pictures"]) {
     const std::string kind = p["kind"].get<std::string>();
     const std::string id = std::to_string(p["id"].get<int>());
-    const std::string key = (kind == "bitmap" ? "bitmap:" : kind == "icon group" ? "icon:" : "cursor:") + id;
+    const std::string key = PictureKey(p);
     std::string dialogs;
     for (const auto& [dialog, note] : notes)
       if (std::find(note.pictures.begin(), note.pictures.end(), key) != note.pictures.end())

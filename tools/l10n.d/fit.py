@@ -126,11 +126,7 @@ def main():
     po = catalogue.load(args.po)
     language = po.metadata.get('Language', '') or '?'
     if args.source:
-        # The entries as the module carries them: translated, or the source's.
-        own = {entry.msgctxt: entry for entry in po if not entry.obsolete}
-        po = [catalogue.polib.POEntry(msgctxt=source.msgctxt, msgid=source.msgid,
-                                      msgstr=generate.translation_text(own.get(source.msgctxt), source))
-              for source in catalogue.load(args.source) if not source.obsolete]
+        po = generate.carried_entries(po, catalogue.load(args.source))
     table = entries_by_control(po)
     measures = [Measure(line.split('\t')) for line in probe(args.probe, args.module) if line.strip()]
 

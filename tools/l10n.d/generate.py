@@ -41,6 +41,14 @@ def translation_text(entry, source):
     return entry.msgstr if carries_translation(entry, source) else catalogue.text_of(source)
 
 
+def carried_entries(po, source_po):
+    """Every entry of the source, with the text a translation's module carries."""
+    own = {entry.msgctxt: entry for entry in po if not entry.obsolete}
+    return [catalogue.polib.POEntry(msgctxt=source.msgctxt, msgid=source.msgid,
+                                    msgstr=translation_text(own.get(source.msgctxt), source))
+            for source in source_po if not source.obsolete]
+
+
 def header(po_path, out, source_path=None):
     po = catalogue.load(po_path)
     code = po.metadata.get('Language', '')
@@ -56,11 +64,7 @@ def header(po_path, out, source_path=None):
         f'#define L10N_LANGUAGE {catalogue.language_statement(lcid)}',
     ]
     if source_path is not None:
-        # A translation: every entry of the source, translated where it can be.
-        translated = {entry.msgctxt: entry for entry in po if not entry.obsolete}
-        po = [catalogue.polib.POEntry(msgctxt=source.msgctxt, msgid=source.msgid,
-                                      msgstr=translation_text(translated.get(source.msgctxt), source))
-              for source in catalogue.load(source_path) if not source.obsolete]
+        po = carried_entries(po, catalogue.load(source_path))
     seen = set()
     for entry in po:
         if entry.obsolete:
