@@ -165,7 +165,8 @@ def held_to_source(po, source, fail):
         if origin is None:
             fail(entry, 'it.po has no such entry (drop it, or run tools/l10n update)')
             continue
-        if entry.msgid != origin.msgid and 'fuzzy' not in entry.flags:
+        # An untranslated entry carries the source text whatever its msgid says.
+        if entry.msgid != origin.msgid and entry.msgstr and 'fuzzy' not in entry.flags:
             fail(entry, f'translates {entry.msgid!r}, but the source text is now {origin.msgid!r}; '
                  'run tools/l10n update')
         held.append(catalogue.polib.POEntry(
