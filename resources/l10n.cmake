@@ -6,13 +6,18 @@ set(DEZARIZ_L10N_TOOLS ${PROJECT_SOURCE_DIR}/tools/l10n.d CACHE INTERNAL "")
 set(DEZARIZ_L10N_GENERATOR ${DEZARIZ_L10N_TOOLS}/generate.py CACHE INTERNAL "")
 set(DEZARIZ_L10N_DIR ${DEZARIZ_GENERATED_DIR}/l10n CACHE INTERNAL "")
 
-# dezariz_l10n_texts(NAME PO): the header of language NAME, in
+set(DEZARIZ_SOURCE_PO ${CMAKE_CURRENT_SOURCE_DIR}/l10n/it.po CACHE INTERNAL "")
+
+# dezariz_l10n_texts(NAME PO [SOURCE]): the header of language NAME, in
 # ${DEZARIZ_L10N_DIR}/NAME/l10n_texts.h, made by target dezariz_l10n_NAME.
+# With SOURCE, PO is a translation of it: what PO leaves untranslated, fuzzy
+# or out of date keeps SOURCE's text.
 function(dezariz_l10n_texts name po)
   set(header ${DEZARIZ_L10N_DIR}/${name}/l10n_texts.h)
   add_custom_command(OUTPUT ${header}
-    COMMAND ${DEZARIZ_PYTHON} ${DEZARIZ_L10N_GENERATOR} header ${po} ${header}
-    DEPENDS ${po} ${DEZARIZ_L10N_GENERATOR} ${DEZARIZ_L10N_TOOLS}/catalogue.py
+    COMMAND ${DEZARIZ_PYTHON} ${DEZARIZ_L10N_GENERATOR} header ${po} ${header} ${ARGN}
+    DEPENDS ${po} ${ARGN} ${DEZARIZ_L10N_GENERATOR} ${DEZARIZ_L10N_TOOLS}/catalogue.py
+            ${DEZARIZ_L10N_TOOLS}/windows-locales.tsv
     COMMENT "Writing the ${name} texts from ${po}"
     VERBATIM)
   add_custom_target(dezariz_l10n_${name} ALL DEPENDS ${header})
@@ -29,12 +34,12 @@ if(NOT DEZARIZ_FLAVOUR STREQUAL "win64")
   return()
 endif()
 
-# dezariz_language_module(TARGET PO): the whole module again, its texts from
-# PO, as bin/TARGET.dll. A module of its own rather than a second language
-# inside dezariz.dll: with two languages the dialog manager would prefer the
-# other one over 1040.
+# dezariz_language_module(TARGET PO [SOURCE]): the whole module again, its
+# texts from PO, as bin/TARGET.dll. A module of its own rather than a second
+# language inside dezariz.dll: with two languages the dialog manager would
+# prefer the other one over 1040.
 function(dezariz_language_module target po)
-  dezariz_l10n_texts(${target} ${po})
+  dezariz_l10n_texts(${target} ${po} ${ARGN})
   set(script ${DEZARIZ_L10N_DIR}/${target}/module.rc)
   file(WRITE ${script}.in "#include \"dezariz.rc\"\n")
   configure_file(${script}.in ${script} COPYONLY)
@@ -59,5 +64,25 @@ add_custom_command(OUTPUT ${DEZARIZ_PSEUDO_PO}
   COMMENT "Pseudo-localising it.po"
   VERBATIM)
 
-# One line per further language: a PO file and the module built from it.
 dezariz_language_module(dezariz-pseudo ${DEZARIZ_PSEUDO_PO})
+
+# Every further PO file beside it.po is a language: LL.po (or LL_CC.po)
+# becomes bin/dezariz-LL.dll (its resources under the Windows language of its
+# Language header). DEZARIZ_LANGUAGE_MODULES lists TARGET|PO pairs
+# for the checks, the pseudo locale first.
+set(modules "dezariz-pseudo|${DEZARIZ_PSEUDO_PO}")
+file(GLOB translations CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/l10n/*.po)
+list(SORT translations)
+foreach(po IN LISTS translations)
+  get_filename_component(language ${po} NAME_WE)
+  if(language STREQUAL "it")
+    continue()
+  endif()
+  if(NOT language MATCHES "^[a-z][a-z][a-z]?(_[A-Z][A-Z]|_[0-9][0-9][0-9])?(@[a-z]+)?$")
+    message(FATAL_ERROR "resources/l10n/${language}.po: a translation is named after its language, LL.po or LL_CC.po")
+  endif()
+  string(REPLACE "@" "-" target dezariz-${language})  # sr@latin.po: dezariz-sr-latin.dll
+  dezariz_language_module(${target} ${po} ${DEZARIZ_SOURCE_PO})
+  list(APPEND modules "${target}|${po}")
+endforeach()
+set(DEZARIZ_LANGUAGE_MODULES ${modules} CACHE INTERNAL "")

@@ -13,6 +13,7 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), '..', '..'))
 RESOURCES = os.path.join(ROOT, 'resources')
 SOURCE_PO = os.path.join(RESOURCES, 'l10n', 'it.po')
 TEMPLATE = os.path.join(RESOURCES, 'l10n', 'dezariz.pot')
+LOCALES = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'windows-locales.tsv')
 
 # Flags of our own, beside gettext's c-format: the Italian module carries a
 # fixed-wording text exactly (its msgstr must equal its msgid), and no
@@ -91,6 +92,57 @@ def mnemonic(text):
             return text[i + 1].lower() if i + 1 < len(text) else None
         i += 1
     return None
+
+
+def windows_locales(path=LOCALES):
+    """Windows locale name (lower case) -> (specific name, language identifier)."""
+    table = {}
+    with open(path, encoding='utf-8') as f:
+        for line in f:
+            if line.startswith('#') or not line.strip():
+                continue
+            name, _, specific, lcid = line.rstrip('\n').split('\t')
+            table[name.lower()] = (specific, int(lcid, 16))
+    return table
+
+
+# gettext writes a script as a modifier (sr@latin), Windows as a subtag (sr-Latn).
+SCRIPTS = {'latin': 'Latn', 'cyrillic': 'Cyrl', 'arabic': 'Arab', 'devanagari': 'Deva'}
+# Windows' pseudo locale qps-ploc, which Wine does not list.
+PSEUDO = ('qps-ploc', 0x0501)
+NO_IDENTIFIER = 0x1000  # LOCALE_CUSTOM_UNSPECIFIED: a locale Windows knows by name only
+
+
+def windows_name(code):
+    """The Windows locale name of a gettext locale name: pt_BR -> pt-BR,
+    sr_RS@latin -> sr-Latn-RS, ca_ES@valencia -> ca-ES-valencia."""
+    base, _, modifier = code.partition('@')
+    parts = base.replace('-', '_').split('_')
+    if modifier.lower() in SCRIPTS:
+        parts.insert(1, SCRIPTS[modifier.lower()])
+    elif modifier:
+        parts.append(modifier)
+    return '-'.join(parts)
+
+
+def windows_language(code, table=None):
+    """(specific locale name, language identifier) of a PO file's Language
+    header, or ValueError saying why there is none."""
+    if code in ('qps', 'qps_ploc', 'qps-ploc'):
+        return PSEUDO
+    name = windows_name(code)
+    found = (table if table is not None else windows_locales()).get(name.lower())
+    if not code or found is None:
+        raise ValueError(f'Language "{code}" is no locale Windows knows (as "{name}")')
+    if found[1] == NO_IDENTIFIER:
+        raise ValueError(f'Windows knows {found[0]} by name only, with no language identifier to store resources under; '
+                         'name the language without its country')
+    return found
+
+
+def language_statement(lcid):
+    """The arguments of a resource script's LANGUAGE statement."""
+    return f'0x{lcid & 0x3FF:02X}, 0x{(lcid & 0xFFFF) >> 10:02X}'
 
 
 def where(entry):

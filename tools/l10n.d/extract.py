@@ -10,9 +10,16 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import catalogue  # noqa: E402
 
 
+HEADER = '''Translators' template of the module's texts, made by tools/l10n extract from it.po: edit it.po,
+not this file. A translation starts with tools/l10n new LL, which replaces this comment.
+The source texts (msgid) are the texts the Italian module carries. Many of them it carries word
+for word in English (flag fixed-wording), the rest are Italian: translate from either. The #.
+comments say where each text shows and how much room its control leaves in the Italian dialogs.'''
+
+
 def template_text(po):
     pot = catalogue.polib.POFile(wrapwidth=0)
-    pot.header = 'Translators\' template of the module\'s texts. Made by tools/l10n extract from it.po: do not edit.'
+    pot.header = HEADER
     pot.metadata = {key: value for key, value in po.metadata.items() if key != 'Language'}
     pot.metadata['Language'] = ''
     for entry in po:

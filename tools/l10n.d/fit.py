@@ -3,11 +3,14 @@
 fonts (so "MS Shell Dlg" is the real dialog font), and compares what each
 text needs with the room its control leaves it.
 
-  fit.py --probe EXE --module DLL --po PO [--write] [--report FILE] [--report-only]
+  fit.py --probe EXE --module DLL --po PO [--source SOURCE.po] [--write] [--report FILE] [--report-only]
 
-A text that does not fit fails, naming its entry; with --report-only (the
-pseudo locale) the clipping controls are listed and nothing fails. --write
-puts the measured room into each entry's comment as its "Room:" line.
+A text that does not fit fails, naming its entry, the language, what it
+needs and the room; with --report-only (the pseudo locale) the clipping
+controls are listed and nothing fails. With --source, PO is a translation of
+SOURCE, and an entry it leaves untranslated is measured as the source text
+the module carries. --write (the source language only) puts the measured room
+into each entry's comment as its "Room:" line.
 """
 import argparse
 import glob
@@ -19,6 +22,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import catalogue  # noqa: E402
+import generate  # noqa: E402
 
 WINE = '/usr/lib/wine/wine64'
 WINESERVER = '/usr/lib/wine/wineserver'
@@ -112,11 +116,17 @@ def main():
     parser.add_argument('--probe', required=True)
     parser.add_argument('--module', required=True)
     parser.add_argument('--po', default=catalogue.SOURCE_PO)
+    parser.add_argument('--source', help='the language PO translates')
     parser.add_argument('--write', action='store_true')
     parser.add_argument('--report')
     parser.add_argument('--report-only', action='store_true')
     args = parser.parse_args()
+    if args.write and args.source:
+        parser.error('--write puts the room into the source language; a translation has its source\'s')
     po = catalogue.load(args.po)
+    language = po.metadata.get('Language', '') or '?'
+    if args.source:
+        po = generate.carried_entries(po, catalogue.load(args.source))
     table = entries_by_control(po)
     measures = [Measure(line.split('\t')) for line in probe(args.probe, args.module) if line.strip()]
 
@@ -142,8 +152,9 @@ def main():
     for entry, m in cut:
         text = catalogue.text_of(entry).replace('\n', '\\n')
         verdict = 'would clip' if args.report_only else 'does not fit'
-        lines.append(f'{name}: {catalogue.where(entry)}: {m.kind} text "{text}" {verdict}: {m.shortfall()}')
-    lines.append(f'l10n fit: {len(measures)} texts measured in {FONT}, '
+        lines.append(f'{name}: {catalogue.where(entry)} ({language}): {m.kind} text "{text}" {verdict}: '
+                     f'{m.shortfall()}')
+    lines.append(f'l10n fit: {language} ({os.path.basename(args.module)}): {len(measures)} texts measured in {FONT}, '
                  f'{len(cut)} {"would clip" if args.report_only else "cut"}, '
                  f'{len(tight)} with less than {int(TIGHT * 100)} % of the width left')
     for entry, m in tight:
@@ -156,8 +167,9 @@ def main():
         if stale:
             catalogue.save(po, args.po)
         lines.append(f'l10n fit: room written into {stale} entr{"y" if stale == 1 else "ies"} of {name}')
-    elif stale and not args.report_only:
-        lines.append(f'note: the room in {stale} comment(s) of {name} is out of date; tools/l10n check writes it')
+    elif stale and not args.report_only and not args.source:
+        lines.append(f'note: the room in {stale} comment(s) of {name} is out of date; '
+                     'tools/l10n check --write-room writes it')
     report = '\n'.join(lines) + '\n'
     sys.stdout.write(report)
     if args.report:

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Writes the texts of one PO file as the header the resource scripts include,
-or (--pseudo) a pseudo-localised PO file made from the Italian one.
+or (pseudo) a pseudo-localised PO file made from the Italian one.
 
-  generate.py header PO OUT.h
+  generate.py header PO OUT.h [SOURCE.po]   (SOURCE: the language PO translates)
   generate.py pseudo PO OUT.po
 """
 import os
@@ -28,30 +28,43 @@ def write_if_changed(path, content):
     os.replace(tmp, path)
 
 
-# The language a module's resources are stored under, by the PO file's
-# Language header. qps is Windows' pseudo locale qps-ploc (0x0501).
-LANGUAGES = {
-    'it': 'LANG_ITALIAN, SUBLANG_ITALIAN',
-    'en': 'LANG_ENGLISH, SUBLANG_ENGLISH_US',
-    'de': 'LANG_GERMAN, SUBLANG_GERMAN',
-    'fr': 'LANG_FRENCH, SUBLANG_FRENCH',
-    'es': 'LANG_SPANISH, SUBLANG_SPANISH_MODERN',
-    'qps': '0x101, 0x01',
-}
+def carries_translation(entry, source):
+    """Whether a module carries the translation's entry (None when the
+    translation lacks it) for source's entry: only a translation of the
+    current source text, not fuzzy, as gettext falls back; names the driver
+    looks up stay as the source has them."""
+    return (entry is not None and bool(entry.msgstr) and 'fuzzy' not in entry.flags and entry.msgid == source.msgid
+            and catalogue.READ_ONLY not in source.flags)
 
 
-def header(po_path, out):
+def translation_text(entry, source):
+    return entry.msgstr if carries_translation(entry, source) else catalogue.text_of(source)
+
+
+def carried_entries(po, source_po):
+    """Every entry of the source, with the text a translation's module carries."""
+    own = {entry.msgctxt: entry for entry in po if not entry.obsolete}
+    return [catalogue.polib.POEntry(msgctxt=source.msgctxt, msgid=source.msgid,
+                                    msgstr=translation_text(own.get(source.msgctxt), source))
+            for source in source_po if not source.obsolete]
+
+
+def header(po_path, out, source_path=None):
     po = catalogue.load(po_path)
     code = po.metadata.get('Language', '')
-    if code not in LANGUAGES:
-        sys.exit(f'{po_path}: Language "{code}" has no Windows language here; add it to LANGUAGES in {__file__}')
+    try:
+        _, lcid = catalogue.windows_language(code)
+    except ValueError as error:
+        sys.exit(f'{po_path}: {error} (see {os.path.relpath(catalogue.LOCALES, catalogue.ROOT)})')
     lines = [
         f'// Generated from {os.path.basename(po_path)} by tools/l10n.d/generate.py: edit the PO file, not this.',
         '// The scripts name each text by its msgctxt, RESOURCE/ITEM or RESOURCE/ITEM+N.',
         '#define L10N(resource, item) L10N_##resource##__##item',
         '#define L10N_AT(resource, item, offset) L10N_##resource##__##item##__##offset',
-        f'#define L10N_LANGUAGE {LANGUAGES[code]}',
+        f'#define L10N_LANGUAGE {catalogue.language_statement(lcid)}',
     ]
+    if source_path is not None:
+        po = carried_entries(po, catalogue.load(source_path))
     seen = set()
     for entry in po:
         if entry.obsolete:
@@ -107,6 +120,7 @@ def pseudo(po_path, out):
 
 
 if __name__ == '__main__':
-    if len(sys.argv) != 4 or sys.argv[1] not in ('header', 'pseudo'):
+    if len(sys.argv) not in (4, 5) or sys.argv[1] not in ('header', 'pseudo') or (
+            sys.argv[1] == 'pseudo' and len(sys.argv) == 5):
         sys.exit(__doc__)
-    {'header': header, 'pseudo': pseudo}[sys.argv[1]](sys.argv[2], sys.argv[3])
+    {'header': header, 'pseudo': pseudo}[sys.argv[1]](*sys.argv[2:])

@@ -1,0 +1,73 @@
+#!/usr/bin/python3
+"""A translation made by plain msginit, with one text too long for its
+button, is built into a language module of its own (the resource script and
+a resource-only DLL, in a scratch folder) and measured under Wine: the fit
+check fails on that entry alone, naming the language, the pixels the text
+needs and the room its control leaves.
+
+  translation_fit_test.py WINDRES CC FIT_PROBE GENERATED_DIR
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
+TOOLS = os.path.join(ROOT, 'tools', 'l10n.d')
+sys.path.insert(0, TOOLS)
+import catalogue  # noqa: E402
+
+PYTHON = '/usr/bin/python3'
+LONG = ('IDD_COLOUR_BALANCE/IDC_DEFAULTS', '&Rétablir tous les paramètres par défaut')
+
+
+def run(*cmd):
+    result = subprocess.run(cmd, capture_output=True, text=True)
+    return result.returncode, result.stdout, result.stderr
+
+
+def must(*cmd):
+    code, out, err = run(*cmd)
+    if code != 0:
+        sys.exit(f'FAIL: {" ".join(cmd)} exited with {code}\n{out}{err}')
+    return out
+
+
+def main():
+    windres, cc, probe, generated = sys.argv[1:5]
+    with tempfile.TemporaryDirectory(prefix='dezariz-fit-fr.') as tmp:
+        po_path = os.path.join(tmp, 'fr.po')
+        must('msginit', '--no-translator', '-l', 'fr', '-i', catalogue.TEMPLATE, '-o', po_path)
+        po = catalogue.load(po_path)
+        po.find(LONG[0], by='msgctxt').msgstr = LONG[1]
+        catalogue.save(po, po_path)
+
+        header = os.path.join(tmp, 'l10n_texts.h')
+        must(PYTHON, os.path.join(TOOLS, 'generate.py'), 'header', po_path, header, catalogue.SOURCE_PO)
+        with open(header, encoding='utf-8') as f:
+            if '#define L10N_LANGUAGE 0x0C, 0x01\n' not in f.read():
+                sys.exit('FAIL: the French texts are not stored under 1036')
+        script = os.path.join(tmp, 'module.rc')
+        with open(script, 'w', encoding='utf-8') as f:
+            f.write('#include "dezariz.rc"\n')
+        objects = os.path.join(tmp, 'module.o')
+        must(windres, '-c', '65001', '-DUNICODE', '-D_UNICODE', '-I', tmp, '-I', catalogue.RESOURCES, '-I', generated,
+             script, '-O', 'coff', '-o', objects)
+        module = os.path.join(tmp, 'dezariz-fr.dll')
+        must(cc, '-shared', '-nostdlib', '-Wl,--entry=0', '-o', module, objects)
+
+        code, out, err = run(PYTHON, os.path.join(TOOLS, 'fit.py'), '--probe', probe, '--module', module,
+                             '--po', po_path, '--source', catalogue.SOURCE_PO)
+        cut = [line for line in out.splitlines() if 'does not fit' in line]
+        expected = (f'fr.po: msgctxt "{LONG[0]}" (fr): button text "{LONG[1]}" does not fit: needs ')
+        if code != 1 or len(cut) != 1 or not cut[0].startswith(expected) or \
+                not cut[0].endswith(' px on one line, the control leaves 152 px'):
+            sys.exit(f'FAIL: exit code {code}, expected 1 and one cut text, {LONG[0]}\n{out}{err}')
+        if not any(line.startswith('l10n fit: fr (dezariz-fr.dll): 355 texts measured') for line in out.splitlines()):
+            sys.exit(f'FAIL: not every text of the French module was measured\n{out}')
+        print(f'ok: {cut[0]}')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
