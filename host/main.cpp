@@ -67,26 +67,37 @@ int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   std::wstring modulePath = client::BesideProgram(L"" OUPM_MODULE_NAME);
-  bool json = false;
+  bool json = false, moduleGiven = false;
   std::vector<std::wstring> args;
+  bool optionsEnded = false;        // after "--" even --json is a command's word
   for (int a = 1; a < argc; ++a) {  // --json may stand anywhere
-    if (std::wstring(argv[a]) == L"--json")
+    const std::wstring word = argv[a];
+    if (word == L"--") optionsEnded = true;
+    if (optionsEnded || word != L"--json") {
+      args.push_back(word);
+    } else if (json) {
+      return BadInput("--json given twice");
+    } else {
       json = true;
-    else
-      args.push_back(argv[a]);
+    }
   }
   std::size_t i = 0;
-  for (; i < args.size() && args[i].size() > 1 && args[i][0] == L'-'; ++i) {
+  for (; i < args.size() && args[i].size() > 1 && args[i][0] == L'-' && args[i] != L"--"; ++i) {
     if (IsHelp(args[i])) {
+      if (i + 1 < args.size())
+        return BadInput("unexpected argument '" + Utf8(args[i + 1]) + "' after " + Utf8(args[i]));
       Overview();
       return kExitOk;
     } else if (args[i] == L"--module") {
+      if (moduleGiven) return BadInput("--module given twice");
       if (i + 1 >= args.size()) return BadInput("--module needs a path");
       modulePath = args[++i];
+      moduleGiven = true;
     } else {
       return BadInput("unknown option '" + Utf8(args[i]) + "' (see --help)");
     }
   }
+  if (i < args.size() && args[i] == L"--") ++i;
   if (i >= args.size()) return BadInput("no command given (see --help)");
   if (args[i] == L"help") {
     if (i + 1 >= args.size()) return Overview(), kExitOk;
@@ -99,7 +110,14 @@ int wmain(int argc, wchar_t** argv) {
   const HostCommand* command = Find(args[i]);
   if (command == nullptr) return BadInput("unknown command '" + Utf8(args[i]) + "' (see --help)");
   std::vector<std::wstring> rest(args.begin() + i + 1, args.end());
-  if (std::any_of(rest.begin(), rest.end(), IsHelp)) {
+  // A command's help stands alone: any other word beside it is refused by name.
+  const auto optionsEnd = std::find(rest.begin(), rest.end(), std::wstring(L"--"));
+  const auto help = std::find_if(rest.begin(), optionsEnd, IsHelp);
+  if (help != optionsEnd) {
+    const auto other = std::find_if(rest.begin(), rest.end(), [&](const std::wstring& w) { return &w != &*help; });
+    if (other != rest.end())
+      return BadInput(std::string(command->name) + ": unexpected argument '" + Utf8(*other) + "' beside " +
+                      Utf8(*help));
     PrintCommandHelp(*command);
     return kExitOk;
   }
