@@ -268,11 +268,11 @@ int Query(const CommandContext& context) {
 
 // The request list and what --in carries for each, as the table has them.
 std::string RequestHelp() {
-  std::string codes, ins;
-  std::size_t line = 0;
+  std::string codes = "             ", ins;
+  std::size_t line = codes.size();
   for (const Decoder& d : kDecoders) {
     const std::string code = std::to_string(d.request.code);
-    if (line + code.size() + 1 > 80) codes += "\n             ", line = 0;
+    if (line + code.size() + 1 > 100) codes += "\n             ", line = 13;
     codes += " " + code;
     line += code.size() + 1;
     if (d.request.in[0] != '\0') {
@@ -282,11 +282,11 @@ std::string RequestHelp() {
     }
   }
   return "  REQUEST     the request code, a 32-bit signed number: decimal (1003), hex after 0x (0x3EB) or\n"
-         "              negative (-1); the host decodes the answers of" +
+         "              negative (-1). The host decodes the answers of\n" +
          codes +
-         "\n              and asks any other code with in 0 (the module answers none of them)\n"
+         "\n              and asks any other code with in 0, showing what the module wrote (nothing)\n"
          "  --model ID  the model identifier, 0 to 65535, decimal or 0x hex (default 8742)\n"
-         "  --in VALUE  what the request reads; requests not listed here take no --in:\n" +
+         "  --in VALUE  what the request reads; the requests not listed here take no --in:\n" +
          ins +
          "  --          ends the options: every word after it is an argument\n"
          "  The out buffer is pre-filled with a guard byte, so 'bytes written' shows what the module wrote.\n";

@@ -45,8 +45,13 @@ void Overview() {
   std::printf(
       "\noptions:\n"
       "  --module PATH  the module to load (default: dezariz.dll beside this program)\n"
-      "  --json         print the answer as JSON data (schemas: host/json_schema.json)\n"
-      "  -h, --help     this overview\n\n"
+      "  --json         print the answer as JSON data, as the JSON Schema (draft 2020-12) of each\n"
+      "                 command describes it: share\\dezariz\\schemas\\COMMAND.schema.json beside the\n"
+      "                 installed bin folder (host/schemas/ in the source tree)\n"
+      "  -h, --help     this overview\n"
+      "  --             ends the options: every word after it is the command or its arguments\n\n"
+      "A text shows between quotes; no answer shows as (none) in text and as null in JSON, where\n"
+      "an empty text is \"\".\n\n"
       "exit codes: 0 done, 1 failed at run time (module not loadable, file not writable, option\n"
       "library missing or failing, no display), 2 bad input.\n");
 }
