@@ -109,7 +109,8 @@ bool Supported(const QueryCall& q, Decoded* d, std::string* error) {
 
 bool KeywordPair(const QueryCall& q, Decoded* d, std::string* error) {
   const std::size_t comma = q.in.find(',');
-  if (comma == std::string::npos) return *error = "query 7: --in must be FIRST,SECOND", false;
+  if (comma == std::string::npos)
+    return *error = "query 7: --in must be FIRST,SECOND, not '" + Utf8(q.inText) + "'", false;
   const std::string first = q.in.substr(0, comma), second = q.in.substr(comma + 1);
   const char* pair[] = {first.c_str(), second.c_str()};
   *d = NumberAnswer(q, reinterpret_cast<std::intptr_t>(pair), 2);
@@ -165,7 +166,9 @@ bool RuleTable(const QueryCall& q, Decoded* d, std::string*) {
 bool FeatureList(const QueryCall& q, Decoded* d, std::string* error) {
   long long capacity = OUPM_MULTISZ_CAPACITY;
   if (q.hasIn && !ParseNumber(q.inText, 0, kOutSize, &capacity))
-    return *error = "query 1006: --in must be the buffer capacity in bytes, 0 to " + std::to_string(kOutSize), false;
+    return *error = "query 1006: --in must be the buffer capacity in bytes, 0 to " + std::to_string(kOutSize) +
+                    ", not '" + Utf8(q.inText) + "'",
+           false;
   const std::uint32_t cap = static_cast<std::uint32_t>(capacity);
   OutBuffer out;
   d->returned = q.module.Call(q.request, q.model, &cap, out.bytes);

@@ -157,6 +157,9 @@ done <<EOF_CASES
 2|session: --product has characters|session --library x --product '☃'
 2|picture: '☃=1' has characters|picture '☃=1'
 2|malformed setting '--model'|picture -- --model
+2|'a=b,c=d' holds more than one setting|picture a=b,c=d
+2|--in must be FIRST,SECOND, not 'KTPaperTrayConfiguration'|query 7 --in KTPaperTrayConfiguration
+2|--in must be the buffer capacity in bytes, 0 to 4096, not '4097'|query 1006 --in 4097
 2|needs --in|query 4
 2|--in needs a value|query 0 --in
 2|--in given twice|query 0 --in 1 --in 2
