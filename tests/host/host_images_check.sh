@@ -12,8 +12,8 @@ bad() { echo "FAIL: $*"; fail=1; }
 "$wine_exec" "$host" images "Z:${out//\//\\}" || bad "the command failed"
 [ -f "$out/index.html" ] || { echo "FAIL: no index.html"; exit 1; }
 
-stored=$(ls "$out" | grep -cE '^bitmap_[0-9]+\.png$')
-dialog=$(ls "$out" | grep -cE '^bitmap_[0-9]+_dialog\.png$')
+stored=$(find "$out" -maxdepth 1 -regextype egrep -regex '.*/bitmap_[0-9]+\.png' | wc -l)
+dialog=$(find "$out" -maxdepth 1 -regextype egrep -regex '.*/bitmap_[0-9]+_dialog\.png' | wc -l)
 [ "$stored" -eq 152 ] || bad "$stored bitmap pictures, expected 152"
 [ "$dialog" -eq 150 ] || bad "$dialog dialog versions, expected 150 (all but 12002 and 12222)"
 for name in icon_10005 icon_10006 icon_12001 cursor_11001; do

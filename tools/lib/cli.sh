@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts in tools/: one way to read their arguments.
 #   cli_help_requested "$@"   true when -h or --help stands among the arguments
 #                             (before a "--"); the script then calls cli_usage
@@ -6,6 +7,7 @@
 #                             on stdout and exits 0
 #   cli_refuse ARG            the one-line refusal of an unknown argument on
 #                             stderr, exit 2
+#   cli_missing WHAT          the one-line refusal of a missing argument, exit 2
 #   cli_no_arguments "$@"     --help, or refuses the first argument given
 # A script's help comes before anything is built or run.
 cli_script=$(realpath --relative-to="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)" "$0")
@@ -34,6 +36,11 @@ cli_usage() {
 
 cli_refuse() {
   echo "$cli_script: unknown argument '$1' (try $cli_script --help)" >&2
+  exit 2
+}
+
+cli_missing() {
+  echo "$cli_script: no $1 given (try $cli_script --help)" >&2
   exit 2
 }
 
