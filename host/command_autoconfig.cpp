@@ -22,6 +22,23 @@ std::string Shown(const Json& text) {
   return text.get<std::string>().empty() ? "\"\"" : text.get<std::string>();
 }
 
+// The answer for people: one "label  value" line each, the pairs indented.
+void PrintText(const Json& out) {
+  std::printf("%-20s %u\n", "model", out["model_id"].get<unsigned>());
+  std::printf("%-20s %s\n", "option library", Shown(out["library_file_name"]).c_str());
+  std::printf("%-20s %s\n", "object identifier", Shown(out["object_id"]).c_str());
+  std::printf("%-20s %s\n", "library path", out["library_path"].get<std::string>().c_str());
+  std::printf("%-20s %s\n", "source",
+              out["printer"].is_null() ? "option library"
+                                       : ("printer data of \"" + out["printer"].get<std::string>() + "\"").c_str());
+  std::printf("%-20s %d\n", "pairs", out["pair_count"].get<int>());
+  for (const Json& pair : out["pairs"])
+    std::printf("  %-26s %s\n", pair["keyword"].get<std::string>().c_str(), pair["option"].get<std::string>().c_str());
+  std::printf("%-20s %s\n", "network address", Shown(out["network_address"]).c_str());
+  std::printf("%-20s %s\n", "community name", Shown(out["community_name"]).c_str());
+  std::printf("%-20s %d\n", "SNMP version", out["snmp_version"].get<int>());
+}
+
 int AutoConfig(const CommandContext& context) {
   std::wstring libraryText, printerText, descriptionText, modelText;
   bool libraryGiven = false, printerGiven = false, descriptionGiven = false, modelGiven = false;
@@ -65,23 +82,10 @@ int AutoConfig(const CommandContext& context) {
   // Why nothing was found, when the host can tell; the answer is printed all the same.
   const std::string why = NoOptionsReason(outcome, model, printerGiven ? Utf8(printerText) : "", hostContext);
 
-  if (context.json) {
+  if (context.json)
     PrintJson(out);
-  } else {
-    std::printf("%-20s %u\n", "model", model);
-    std::printf("%-20s %s\n", "option library", Shown(out["library_file_name"]).c_str());
-    std::printf("%-20s %s\n", "object identifier", Shown(out["object_id"]).c_str());
-    std::printf("%-20s %s\n", "library path", out["library_path"].get<std::string>().c_str());
-    std::printf("%-20s %s\n", "source",
-                printerGiven ? ("printer data of \"" + Utf8(printerText) + "\"").c_str() : "option library");
-    std::printf("%-20s %d\n", "pairs", outcome.result.pairCount);
-    for (const Json& pair : out["pairs"])
-      std::printf("  %-26s %s\n", pair["keyword"].get<std::string>().c_str(),
-                  pair["option"].get<std::string>().c_str());
-    std::printf("%-20s %s\n", "network address", Shown(out["network_address"]).c_str());
-    std::printf("%-20s %s\n", "community name", Shown(out["community_name"]).c_str());
-    std::printf("%-20s %d\n", "SNMP version", static_cast<int>(outcome.result.snmpVersion));
-  }
+  else
+    PrintText(out);
   std::fflush(stdout);
   return why.empty() ? kExitOk : Failed("autoconfig found no options: " + why);
 }

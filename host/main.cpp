@@ -64,28 +64,32 @@ const HostCommand* Find(const std::wstring& name) {
 
 bool IsHelp(const std::wstring& word) { return word == L"--help" || word == L"-h"; }
 
-}  // namespace
+// What comes before the command: --module, --json (which may also stand
+// anywhere after it), help. Each is refused when given twice.
+struct Invocation {
+  std::wstring modulePath = host::client::BesideProgram(L"" OUPM_MODULE_NAME);
+  bool json = false;
+  std::vector<std::wstring> args;  // --json taken out
+  std::size_t command = 0;         // the index of the command's name in args
+};
 
-int wmain(int argc, wchar_t** argv) {
+constexpr int kGoOn = -1;
+
+int ReadInvocation(int argc, wchar_t** argv, Invocation* v) {
   using namespace host;
-  // Plain line feeds, as scripts and a Linux terminal under Wine expect them.
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-  std::wstring modulePath = client::BesideProgram(L"" OUPM_MODULE_NAME);
-  bool json = false, moduleGiven = false;
-  std::vector<std::wstring> args;
-  bool optionsEnded = false;        // after "--" even --json is a command's word
-  for (int a = 1; a < argc; ++a) {  // --json may stand anywhere
+  bool optionsEnded = false;  // after "--" even --json is a command's word
+  for (int a = 1; a < argc; ++a) {
     const std::wstring word = argv[a];
     if (word == L"--") optionsEnded = true;
-    if (optionsEnded || word != L"--json") {
-      args.push_back(word);
-    } else if (json) {
+    if (optionsEnded || word != L"--json")
+      v->args.push_back(word);
+    else if (v->json)
       return BadInput("--json given twice");
-    } else {
-      json = true;
-    }
+    else
+      v->json = true;
   }
+  const std::vector<std::wstring>& args = v->args;
+  bool moduleGiven = false;
   std::size_t i = 0;
   for (; i < args.size() && args[i].size() > 1 && args[i][0] == L'-' && args[i] != L"--"; ++i) {
     if (IsHelp(args[i])) {
@@ -96,7 +100,7 @@ int wmain(int argc, wchar_t** argv) {
     } else if (args[i] == L"--module") {
       if (moduleGiven) return BadInput("--module given twice");
       if (i + 1 >= args.size()) return BadInput("--module needs a path");
-      modulePath = args[++i];
+      v->modulePath = args[++i];
       moduleGiven = true;
     } else {
       return BadInput("unknown option '" + Utf8(args[i]) + "' (see --help)");
@@ -104,32 +108,53 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (i < args.size() && args[i] == L"--") ++i;
   if (i >= args.size()) return BadInput("no command given (see --help)");
+  v->command = i;
+  return kGoOn;
+}
+
+// help COMMAND, or COMMAND --help standing alone: any other word beside it is refused by name.
+int Help(const Invocation& v, const HostCommand** command) {
+  using namespace host;
+  const std::vector<std::wstring>& args = v.args;
+  const std::size_t i = v.command;
   if (args[i] == L"help") {
     if (i + 1 >= args.size()) return Overview(), kExitOk;
     if (i + 2 < args.size()) return BadInput("help: unexpected argument '" + Utf8(args[i + 2]) + "'");
-    const HostCommand* command = Find(args[i + 1]);
-    if (command == nullptr) return BadInput("unknown command '" + Utf8(args[i + 1]) + "' (see --help)");
-    PrintCommandHelp(*command);
+    const HostCommand* named = Find(args[i + 1]);
+    if (named == nullptr) return BadInput("unknown command '" + Utf8(args[i + 1]) + "' (see --help)");
+    PrintCommandHelp(*named);
     return kExitOk;
   }
-  const HostCommand* command = Find(args[i]);
-  if (command == nullptr) return BadInput("unknown command '" + Utf8(args[i]) + "' (see --help)");
-  std::vector<std::wstring> rest(args.begin() + i + 1, args.end());
-  // A command's help stands alone: any other word beside it is refused by name.
-  const auto optionsEnd = std::find(rest.begin(), rest.end(), std::wstring(L"--"));
-  const auto help = std::find_if(rest.begin(), optionsEnd, IsHelp);
-  if (help != optionsEnd) {
-    const auto other = std::find_if(rest.begin(), rest.end(), [&](const std::wstring& w) { return &w != &*help; });
-    if (other != rest.end())
-      return BadInput(std::string(command->name) + ": unexpected argument '" + Utf8(*other) + "' beside " +
-                      Utf8(*help));
-    PrintCommandHelp(*command);
-    return kExitOk;
-  }
+  *command = Find(args[i]);
+  if (*command == nullptr) return BadInput("unknown command '" + Utf8(args[i]) + "' (see --help)");
+  const auto rest = args.begin() + i + 1;
+  const auto optionsEnd = std::find(rest, args.end(), std::wstring(L"--"));
+  const auto help = std::find_if(rest, optionsEnd, IsHelp);
+  if (help == optionsEnd) return kGoOn;
+  const auto other = std::find_if(rest, args.end(), [&](const std::wstring& w) { return &w != &*help; });
+  if (other != args.end())
+    return BadInput(std::string((*command)->name) + ": unexpected argument '" + Utf8(*other) + "' beside " +
+                    Utf8(*help));
+  PrintCommandHelp(**command);
+  return kExitOk;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  using namespace host;
+  // Plain line feeds, as scripts and a Linux terminal under Wine expect them.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  Invocation v;
+  if (const int code = ReadInvocation(argc, argv, &v); code != kGoOn) return code;
+  const HostCommand* command = nullptr;
+  if (const int code = Help(v, &command); code != kGoOn) return code;
   LoadedModule module;
-  if (command->needsModule && !module.Load(modulePath)) {
-    if (module.exportMissing()) return Failed(Utf8(modulePath) + " has no " OUPM_EXPORT_NAME " export");
-    return FailedWith("cannot load module " + Utf8(modulePath), module.error());
+  if (command->needsModule && !module.Load(v.modulePath)) {
+    if (module.exportMissing()) return Failed(Utf8(v.modulePath) + " has no " OUPM_EXPORT_NAME " export");
+    return FailedWith("cannot load module " + Utf8(v.modulePath), module.error());
   }
-  return command->run(CommandContext{module, std::move(rest), json});
+  return command->run(
+      CommandContext{module, std::vector<std::wstring>(v.args.begin() + v.command + 1, v.args.end()), v.json});
 }
