@@ -68,6 +68,12 @@ for args in models "query 108" "query 1006 --in 4" "autoconfig --library $librar
   [ -z "$spelled" ] || bad "'$args' spells no answer otherwise than (none): $spelled"
 done
 
+# One schema per command, and no schema without its command.
+commands=$(run --help | sed -n '/^commands:/,/^$/p' | awk '/^  [a-z]/ { print $1 }' | sort)
+schemas_present=$(cd "$schemas" && ls -- *.schema.json | sed 's/\.schema\.json$//' | sort)
+[ -n "$commands" ] && [ "$commands" = "$schemas_present" ] ||
+  bad "commands [$(echo $commands)] and schemas [$(echo $schemas_present)] differ"
+
 # Every command's JSON against its documented shape (gallery needs a display:
 # tools/test.d/dialog-gallery checks it).
 shape models
