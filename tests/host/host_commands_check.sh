@@ -125,6 +125,7 @@ for args in --help -h help "help query" "query --help" "models --help" "autoconf
   grep -q "feature mask" <<<"$out" && bad "'$args' ran the command instead of its help"
 done
 grep -q "^example:" <<<"$(run query --help)" || bad "query --help gives no example"
+run query --help | tr -s "\n " " " | grep -qE "decimal .*hex after 0x .*negative" || bad "query --help does not say which number forms it reads"
 columns=$(run --help | sed -n '/^commands:/,/^$/p' | grep -E '^  [a-z]' | awk '{ print index($0, $2) }' | sort -u | wc -l)
 [ "$columns" = 1 ] || bad "the overview's summaries start in $columns different columns"
 
