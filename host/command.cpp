@@ -26,7 +26,8 @@ const std::vector<const HostCommand*>& Commands() { return MutableCommands(); }
 void PrintCommandHelp(const HostCommand& c) {
   std::printf("usage: dezariz-host [--module PATH] [--json] %s%s%s\n\n%s.\n", c.name, c.usage[0] ? " " : "", c.usage,
               c.summary);
-  if (c.details[0] != '\0') std::printf("\n%s", c.details);
+  if (c.details[0] != '\0' || c.tableDetails != nullptr) std::printf("\n%s", c.details);
+  if (c.tableDetails != nullptr) std::printf("%s", c.tableDetails().c_str());
   std::printf("\nexample:\n  tools/host %s\n", c.example);
 }
 
@@ -50,9 +51,14 @@ bool ParseArguments(const char* command, const std::vector<std::wstring>& args, 
                     std::size_t maxPositional, std::vector<std::wstring>* positional, std::string* error) {
   const std::string where = std::string(command) + ": ";
   std::vector<bool> seen(options.size());
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::wstring& a = args[i];
-    if (a.size() > 1 && a[0] == L'-') {
+    if (!optionsEnded && a == L"--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (!optionsEnded && a.size() > 1 && a[0] == L'-' && !std::iswdigit(a[1])) {
       std::size_t k = 0;
       while (k < options.size() && a != options[k].name) ++k;
       if (k == options.size()) return *error = where + "unknown option '" + Utf8(a) + "'", false;
@@ -71,17 +77,31 @@ bool ParseArguments(const char* command, const std::vector<std::wstring>& args, 
 }
 
 bool ParseNumber(const std::wstring& text, long long least, long long greatest, long long* value) {
-  // wcstoull would take a sign or blanks; none of the host's numbers has them.
-  if (text.empty() || text[0] == L'-' || text[0] == L'+' || std::iswspace(text[0])) return false;
+  const bool negative = !text.empty() && text[0] == L'-';
+  if (negative && least >= 0) return false;
+  const std::wstring digits = negative ? text.substr(1) : text;
+  // wcstoull would take a sign or blanks of its own; a number here has neither.
+  if (digits.empty() || !std::iswdigit(digits[0])) return false;
   wchar_t* end = nullptr;
   errno = 0;
   // Decimal, or hex after 0x; a leading zero does not make it octal.
-  const bool hex = text.size() > 2 && text[0] == L'0' && (text[1] == L'x' || text[1] == L'X');
-  const unsigned long long n = std::wcstoull(text.c_str(), &end, hex ? 16 : 10);
-  if (errno != 0 || *end != L'\0' || n > static_cast<unsigned long long>(greatest) || static_cast<long long>(n) < least)
-    return false;
-  *value = static_cast<long long>(n);
+  const bool hex = digits.size() > 2 && digits[0] == L'0' && (digits[1] == L'x' || digits[1] == L'X');
+  const unsigned long long n = std::wcstoull(digits.c_str(), &end, hex ? 16 : 10);
+  // Past 2^63 neither sign fits the long long the caller gets.
+  if (errno != 0 || *end != L'\0' || n > 0x7FFFFFFFFFFFFFFFull) return false;
+  const long long signedValue = negative ? -static_cast<long long>(n) : static_cast<long long>(n);
+  if (signedValue < least || signedValue > greatest) return false;
+  *value = signedValue;
   return true;
+}
+
+bool ArgumentToModule(const char* command, const char* argument, const std::wstring& text, std::string* converted,
+                      std::string* error) {
+  bool representable = true;
+  *converted = ToModule(text, &representable);
+  if (representable) return true;
+  *error = std::string(command) + ": " + argument + " has characters the ANSI code page cannot hold";
+  return false;
 }
 
 bool ParseModelId(const std::wstring& text, std::uint32_t* model, std::string* error) {

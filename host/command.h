@@ -34,6 +34,8 @@ struct HostCommand {
   const char* example;  // one command line
   int (*run)(const CommandContext& context);
   bool needsModule = true;
+  // Details made from a table at run time, printed after the fixed ones.
+  std::string (*tableDetails)() = nullptr;
 };
 
 bool RegisterCommand(const HostCommand* command);
@@ -53,7 +55,8 @@ int PrintProgramVersion(const LoadedModule& module, const std::wstring& modulePa
 
 // The arguments of one command: options that take a value, and at most
 // maxPositional other words. Refuses unknown options, an option without its
-// value or given twice, and extra words.
+// value or given twice, and extra words. A negative number is a word, not an
+// option, and "--" makes every word after it a word.
 struct ValueOption {
   const wchar_t* name;
   std::wstring* value;
@@ -65,8 +68,14 @@ bool ParseArguments(const char* command, const std::vector<std::wstring>& args, 
 // A model identifier: the module reads its low 16 bits only, so a larger
 // number would be answered as another model and is refused.
 bool ParseModelId(const std::wstring& text, std::uint32_t* model, std::string* error);
-// A whole number within [least, greatest], decimal or 0x hex.
+// A whole number within [least, greatest]: decimal or hex after 0x, with a
+// leading minus where least is negative.
 bool ParseNumber(const std::wstring& text, long long least, long long greatest, long long* value);
+
+// The text of an argument for the module, or a refusal that names it when
+// the ANSI code page cannot hold one of its characters.
+bool ArgumentToModule(const char* command, const char* argument, const std::wstring& text, std::string* converted,
+                      std::string* error);
 
 }  // namespace host
 

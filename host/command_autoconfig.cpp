@@ -15,7 +15,29 @@
 namespace host {
 namespace {
 
-std::string Shown(const Json& text, const char* none) { return text.is_null() ? none : text.get<std::string>(); }
+// A text as it is (so that the stand-in's answers read as lines of their
+// own), an empty one as "", no answer as everywhere.
+std::string Shown(const Json& text) {
+  if (text.is_null()) return kNoAnswer;
+  return text.get<std::string>().empty() ? "\"\"" : text.get<std::string>();
+}
+
+// The answer for people: one "label  value" line each, the pairs indented.
+void PrintText(const Json& out) {
+  std::printf("%-20s %u\n", "model", out["model_id"].get<unsigned>());
+  std::printf("%-20s %s\n", "option library", Shown(out["library_file_name"]).c_str());
+  std::printf("%-20s %s\n", "object identifier", Shown(out["object_id"]).c_str());
+  std::printf("%-20s %s\n", "library path", out["library_path"].get<std::string>().c_str());
+  std::printf("%-20s %s\n", "source",
+              out["printer"].is_null() ? "option library"
+                                       : ("printer data of \"" + out["printer"].get<std::string>() + "\"").c_str());
+  std::printf("%-20s %d\n", "pairs", out["pair_count"].get<int>());
+  for (const Json& pair : out["pairs"])
+    std::printf("  %-26s %s\n", pair["keyword"].get<std::string>().c_str(), pair["option"].get<std::string>().c_str());
+  std::printf("%-20s %s\n", "network address", Shown(out["network_address"]).c_str());
+  std::printf("%-20s %s\n", "community name", Shown(out["community_name"]).c_str());
+  std::printf("%-20s %d\n", "SNMP version", out["snmp_version"].get<int>());
+}
 
 int AutoConfig(const CommandContext& context) {
   std::wstring libraryText, printerText, descriptionText, modelText;
@@ -31,11 +53,11 @@ int AutoConfig(const CommandContext& context) {
   if (!libraryGiven || libraryText.empty()) return BadInput("autoconfig: --library PATH is required");
   std::uint32_t model = OUPM_MODEL_VELTRA_7720DN;
   if (modelGiven && !ParseModelId(modelText, &model, &error)) return BadInput("autoconfig: " + error);
-  bool representable = true;
-  const std::string library = ToModule(libraryText, &representable);
-  const std::string printerName = ToModule(printerText, &representable);
-  const std::string description = ToModule(descriptionText, &representable);
-  if (!representable) return BadInput("autoconfig: an argument has characters the ANSI code page cannot hold");
+  std::string library, printerName, description;
+  if (!ArgumentToModule("autoconfig", "--library", libraryText, &library, &error) ||
+      !ArgumentToModule("autoconfig", "--printer", printerText, &printerName, &error) ||
+      !ArgumentToModule("autoconfig", "--description", descriptionText, &description, &error))
+    return BadInput(error);
   if (descriptionGiven && GetFileAttributesW(descriptionText.c_str()) == INVALID_FILE_ATTRIBUTES)
     return FailedWith("autoconfig: printer description " + Utf8(descriptionText) + " not found", GetLastError());
 
@@ -50,42 +72,20 @@ int AutoConfig(const CommandContext& context) {
   if (printer != nullptr) ClosePrinter(printer);
 
   Json out = {{"model_id", model},
-              {"library_file_name", TextOrNull(FromModule(outcome.info.libraryFileName))},
-              {"object_id", TextOrNull(FromModule(outcome.info.objectId))},
+              {"library_file_name", ModuleText(outcome.info.libraryFileName)},
+              {"object_id", ModuleText(outcome.info.objectId)},
               {"library_path", FromModule(outcome.libraryPath.c_str())},
               {"source", printerGiven ? "printer" : "option_library"},
               {"printer", printerGiven ? Json(Utf8(printerText)) : Json(nullptr)}};
   out.update(outcome.ResultJson());
 
   // Why nothing was found, when the host can tell; the answer is printed all the same.
-  std::string why;
-  if (outcome.PairCount() == 0) {
-    if (outcome.info.libraryFileName == nullptr)
-      why = "model " + std::to_string(model) + " has no option library (request 1002 names none)";
-    else if (!printerGiven)
-      why = DiagnoseOptionLibrary(outcome.libraryPath, hostContext);
-    if (why.empty())
-      why = printerGiven ? "printer \"" + Utf8(printerText) + "\" holds no option values"
-                         : "the option library reported no options";
-  }
+  const std::string why = NoOptionsReason(outcome, model, printerGiven ? Utf8(printerText) : "", hostContext);
 
-  if (context.json) {
+  if (context.json)
     PrintJson(out);
-  } else {
-    std::printf("%-20s %u\n", "model", model);
-    std::printf("%-20s %s\n", "option library", Shown(out["library_file_name"], "(null)").c_str());
-    std::printf("%-20s %s\n", "object identifier", Shown(out["object_id"], "(null)").c_str());
-    std::printf("%-20s %s\n", "library path", out["library_path"].get<std::string>().c_str());
-    std::printf("%-20s %s\n", "source",
-                printerGiven ? ("printer data of \"" + Utf8(printerText) + "\"").c_str() : "option library");
-    std::printf("%-20s %d\n", "pairs", outcome.result.pairCount);
-    for (const Json& pair : out["pairs"])
-      std::printf("  %-26s %s\n", pair["keyword"].get<std::string>().c_str(),
-                  pair["option"].get<std::string>().c_str());
-    std::printf("%-20s %s\n", "network address", Shown(out["network_address"], "(empty)").c_str());
-    std::printf("%-20s %s\n", "community name", Shown(out["community_name"], "(empty)").c_str());
-    std::printf("%-20s %d\n", "SNMP version", static_cast<int>(outcome.result.snmpVersion));
-  }
+  else
+    PrintText(out);
   std::fflush(stdout);
   return why.empty() ? kExitOk : Failed("autoconfig found no options: " + why);
 }

@@ -11,11 +11,13 @@
 
 #include "host/command.h"
 #include "host/files.h"
+#include "host/gdi.h"
 #include "host/html.h"
 #include "host/image_gallery.h"
 #include "host/png_writer.h"
 #include "host/resource_walk.h"
 #include "host/text.h"
+#include "resources/image_ids.h"
 
 namespace host {
 namespace {
@@ -27,35 +29,35 @@ struct Caption {
 };
 
 constexpr Caption kCaptions[] = {
-    {10950, 10950, "folder (saved settings)"},
-    {11000, 11000, "brand mark"},
-    {11002, 11002, "printer without the tray module"},
-    {11003, 11003, "printer with one tray module"},
-    {11223, 11223, "two sheets of different sizes"},
-    {11400, 11401, "layout: one page per sheet"},
-    {11402, 11421, "layout: pages per sheet (odd: with borders)"},
-    {11422, 11457, "layout: booklet"},
-    {12000, 12000, "brand mark (same as 11000)"},
-    {12002, 12002, "product picture"},
-    {12100, 12105, "one- and two-sided printing"},
-    {12106, 12106, "unfolded page"},
-    {12107, 12115, "fold style"},
-    {12116, 12116, "unpunched page"},
-    {12117, 12143, "hole punch"},
-    {12144, 12144, "unpunched page"},
-    {12145, 12150, "staple position"},
-    {12151, 12151, "booklet with saddle staples"},
-    {12152, 12163, "staple position"},
-    {12164, 12165, "output colour"},
-    {12166, 12170, "job type"},
-    {12171, 12172, "paper feed orientation"},
-    {12173, 12173, "information mark"},
-    {12174, 12177, "staple position"},
-    {12178, 12178, "job type: save to mailbox"},
-    {12218, 12221, "print mode"},
-    {12222, 12222, "brightness scale"},
-    {12313, 12314, "RGB and CMYK colour handling"},
-    {12319, 12319, "black overprint"},
+    {IDB_SAVED_SETTINGS_FOLDER, IDB_SAVED_SETTINGS_FOLDER, "folder (saved settings)"},
+    {IDB_BRAND_MARK, IDB_BRAND_MARK, "brand mark"},
+    {IDB_PRINTER, IDB_PRINTER, "printer without the tray module"},
+    {IDB_PRINTER_TRAY_MODULE, IDB_PRINTER_TRAY_MODULE, "printer with one tray module"},
+    {IDB_MIXED_SIZES, IDB_MIXED_SIZES, "two sheets of different sizes"},
+    {IDB_LAYOUT_FIRST, IDB_LAYOUT_FIRST + 1, "layout: one page per sheet"},
+    {IDB_LAYOUT_FIRST + 2, IDB_LAYOUT_BOOKLET_FIRST - 1, "layout: pages per sheet (odd: with borders)"},
+    {IDB_LAYOUT_BOOKLET_FIRST, IDB_LAYOUT_LAST, "layout: booklet"},
+    {IDB_BRAND_MARK_AGAIN, IDB_BRAND_MARK_AGAIN, "brand mark (same as 11000)"},
+    {IDB_PRODUCT, IDB_PRODUCT, "product picture"},
+    {IDB_DUPLEX_FIRST, IDB_DUPLEX_LAST, "one- and two-sided printing"},
+    {IDB_FOLD_NONE, IDB_FOLD_NONE, "unfolded page"},
+    {IDB_FOLD_FIRST, IDB_FOLD_LAST, "fold style"},
+    {IDB_PUNCH_NONE, IDB_PUNCH_NONE, "unpunched page"},
+    {IDB_PUNCH_FIRST, IDB_PUNCH_LAST, "hole punch"},
+    {IDB_PUNCH_NONE_AGAIN, IDB_PUNCH_NONE_AGAIN, "unpunched page"},
+    {IDB_STAPLE_FIRST, IDB_STAPLE_BOOKLET - 1, "staple position"},
+    {IDB_STAPLE_BOOKLET, IDB_STAPLE_BOOKLET, "booklet with saddle staples"},
+    {IDB_STAPLE_BOOKLET + 1, IDB_STAPLE_LAST, "staple position"},
+    {IDB_COLOUR_OUTPUT, IDB_MONO_OUTPUT, "output colour"},
+    {IDB_JOB_NORMAL, IDB_JOB_FAX, "job type"},
+    {IDB_FEED_SHORT_EDGE, IDB_FEED_LONG_EDGE, "paper feed orientation"},
+    {IDB_INFORMATION, IDB_INFORMATION, "information mark"},
+    {IDB_STAPLE_MORE_FIRST, IDB_STAPLE_MORE_LAST, "staple position"},
+    {IDB_JOB_MAILBOX, IDB_JOB_MAILBOX, "job type: save to mailbox"},
+    {IDB_PRINT_MODE_FIRST, IDB_PRINT_MODE_LAST, "print mode"},
+    {IDB_BRIGHTNESS_SCALE, IDB_BRIGHTNESS_SCALE, "brightness scale"},
+    {IDB_RGB_HANDLING, IDB_CMYK_HANDLING, "RGB and CMYK colour handling"},
+    {IDB_BLACK_OVERPRINT, IDB_BLACK_OVERPRINT, "black overprint"},
 };
 
 const char* CaptionOf(std::uint16_t id) {
@@ -80,10 +82,8 @@ BITMAPINFO TopDown32(int width, int height) {
 bool ReadSection(HBITMAP section, int width, int height, RgbImage* image) {
   BITMAPINFO info = TopDown32(width, height);
   std::vector<std::uint8_t> bgra(static_cast<std::size_t>(width) * height * 4);
-  HDC dc = CreateCompatibleDC(nullptr);
-  const int rows = GetDIBits(dc, section, 0, height, bgra.data(), &info, DIB_RGB_COLORS);
-  DeleteDC(dc);
-  if (rows != height) return false;
+  const DcOwner dc(CreateCompatibleDC(nullptr));
+  if (GetDIBits(dc.get(), section, 0, height, bgra.data(), &info, DIB_RGB_COLORS) != height) return false;
   image->width = width;
   image->height = height;
   image->pixels.resize(static_cast<std::size_t>(width) * height * 3);
@@ -116,25 +116,20 @@ bool ReplaceMagenta(RgbImage* image) {
 bool DrawOnFace(HICON icon, int width, int height, RgbImage* image) {
   const BITMAPINFO info = TopDown32(width, height);
   void* bits = nullptr;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (section == nullptr) {
-    DeleteDC(dc);
-    return false;
-  }
-  HGDIOBJ old = SelectObject(dc, section);
-  std::uint8_t face[3];
-  Face(face);
-  HBRUSH brush = CreateSolidBrush(RGB(face[0], face[1], face[2]));
-  RECT all{0, 0, width, height};
-  FillRect(dc, &all, brush);
-  DeleteObject(brush);
-  const bool drawn = DrawIconEx(dc, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL) != FALSE;
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  const bool read = drawn && ReadSection(section, width, height, image);
-  DeleteObject(section);
-  return read;
+  const DcOwner dc(CreateCompatibleDC(nullptr));
+  const BitmapOwner section(CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!section) return false;
+  bool drawn = false;
+  {
+    const Selection selected(dc.get(), section.get());
+    std::uint8_t face[3];
+    Face(face);
+    const BrushOwner brush(CreateSolidBrush(RGB(face[0], face[1], face[2])));
+    RECT all{0, 0, width, height};
+    FillRect(dc.get(), &all, brush.get());
+    drawn = DrawIconEx(dc.get(), 0, 0, icon, width, height, 0, nullptr, DI_NORMAL) != FALSE;
+  }  // the section must be out of the context before it is read
+  return drawn && ReadSection(section.get(), width, height, image);
 }
 
 std::string LanguageName(WORD language) {
@@ -161,11 +156,9 @@ bool LoadBitmapImage(HMODULE module, std::uint16_t id, RgbImage* image) {
   BITMAPINFOHEADER header{};
   if (stored.size < sizeof header) return false;
   std::memcpy(&header, stored.data, sizeof header);
-  HBITMAP bitmap =
-      static_cast<HBITMAP>(LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-  const bool read = bitmap != nullptr && ReadSection(bitmap, header.biWidth, std::abs(header.biHeight), image);
-  if (bitmap != nullptr) DeleteObject(bitmap);
-  return read;
+  const BitmapOwner bitmap(
+      static_cast<HBITMAP>(LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+  return bitmap && ReadSection(bitmap.get(), header.biWidth, std::abs(header.biHeight), image);
 }
 
 bool MakeFolder(const std::wstring& folder, std::string* error) {
@@ -174,22 +167,26 @@ bool MakeFolder(const std::wstring& folder, std::string* error) {
   return false;
 }
 
-bool WriteImageGallery(HMODULE module, const std::wstring& folder, Json* listing, std::string* error) {
-  const std::wstring dir = folder + L"\\";
-  if (!MakeFolder(folder, error)) return false;
-  std::vector<Row> rows;
-  // The first failure ends the run: one line says what and why.
-  const auto fail = [&](const std::string& what) {
-    *error = what;
-    return false;
-  };
-  const auto save = [&](const std::string& file, const RgbImage& image) {
+namespace {
+
+// Where the pictures go; the first failure ends the run, and error says what and why.
+struct GalleryFolder {
+  std::wstring dir;  // with its closing backslash
+  std::string* error;
+
+  bool Save(const std::string& file, const RgbImage& image) const {
     const std::wstring path = dir + std::wstring(file.begin(), file.end());
     if (WritePng(path, image)) return true;
     *error = "cannot write " + Utf8(path) + ": " + WindowsError(GetLastError());
     return false;
-  };
+  }
+  bool Fail(const std::string& what) const {
+    *error = what;
+    return false;
+  }
+};
 
+bool AddBitmaps(HMODULE module, const GalleryFolder& folder, std::vector<Row>* rows) {
   for (std::uint16_t id : IntegerNames(module, RT_BITMAP)) {
     const std::string name = std::to_string(id);
     const WORD language = LanguageOf(module, RT_BITMAP, id);
@@ -198,7 +195,7 @@ bool WriteImageGallery(HMODULE module, const std::wstring& folder, Json* listing
     if (stored.size >= sizeof header) std::memcpy(&header, stored.data, sizeof header);
     RgbImage image;
     if (!LoadBitmapImage(module, id, &image))
-      return fail("cannot load bitmap " + name + ": " + WindowsError(GetLastError()));
+      return folder.Fail("cannot load bitmap " + name + ": " + WindowsError(GetLastError()));
     Row row{"bitmap",
             name,
             LanguageName(language),
@@ -210,10 +207,10 @@ bool WriteImageGallery(HMODULE module, const std::wstring& folder, Json* listing
             "",
             header.biWidth,
             {}};
-    if (!save(row.file, image)) return false;
+    if (!folder.Save(row.file, image)) return false;
     if (ReplaceMagenta(&image)) {
       row.dialogFile = "bitmap_" + name + "_dialog.png";
-      if (!save(row.dialogFile, image)) return false;
+      if (!folder.Save(row.dialogFile, image)) return false;
     }
     row.data = {{"kind", "bitmap"},
                 {"id", id},
@@ -224,66 +221,81 @@ bool WriteImageGallery(HMODULE module, const std::wstring& folder, Json* listing
                 {"bytes", stored.size},
                 {"shows", TextOrNull(row.note)},
                 {"file", row.file},
-                {"dialog_file", row.dialogFile.empty() ? Json(nullptr) : Json(row.dialogFile)}};
-    rows.push_back(row);
+                {"dialog_file", TextOrNull(row.dialogFile)}};
+    rows->push_back(row);
   }
+  return true;
+}
 
-  struct Kind {
-    const char* name;
-    LPCWSTR groupType;
-    LPCWSTR imageType;
-    UINT loadAs;
-    bool cursor;
-  };
-  for (const Kind& kind : {Kind{"icon", RT_GROUP_ICON, RT_ICON, IMAGE_ICON, false},
-                           Kind{"cursor", RT_GROUP_CURSOR, RT_CURSOR, IMAGE_CURSOR, true}}) {
-    for (std::uint16_t group : IntegerNames(module, kind.groupType)) {
-      const std::string name = std::to_string(group);
-      const WORD language = LanguageOf(module, kind.groupType, group);
-      const StoredResource directory = FindStored(module, kind.groupType, group, language);
-      if (directory.size < 20) return fail(std::string(kind.name) + " group " + name + " is too short");
-      // One entry: the image's size, depth, byte count and identifier.
-      const std::uint8_t* e = directory.data + 6;
-      const int width = kind.cursor ? e[0] | e[1] << 8 : e[0];
-      const int height = kind.cursor ? (e[2] | e[3] << 8) / 2 : e[1];
-      const int bits = e[6] | e[7] << 8;
-      const DWORD bytes = e[8] | e[9] << 8 | e[10] << 16 | static_cast<DWORD>(e[11]) << 24;
-      const int member = e[12] | e[13] << 8;
-      HANDLE loaded = LoadImageW(module, MAKEINTRESOURCEW(group), kind.loadAs, width, height, 0);
-      RgbImage image;
-      if (loaded == nullptr || !DrawOnFace(static_cast<HICON>(loaded), width, height, &image))
-        return fail(std::string("cannot load ") + kind.name + " " + name + ": " + WindowsError(GetLastError()));
-      std::string note = std::string(kind.name) + " " + std::to_string(member) + " of group " + name;
-      if (kind.cursor) {
-        ICONINFO info{};
-        if (GetIconInfo(static_cast<HICON>(loaded), &info)) {
-          note += ", hot spot (" + std::to_string(info.xHotspot) + ", " + std::to_string(info.yHotspot) + ")";
-          DeleteObject(info.hbmColor);
-          DeleteObject(info.hbmMask);
-        }
-        DestroyCursor(static_cast<HCURSOR>(loaded));
-      } else {
-        DestroyIcon(static_cast<HICON>(loaded));
-      }
-      Row row{std::string(kind.name) + " group",
-              name,
-              LanguageName(language),
-              std::to_string(width) + " x " + std::to_string(height),
-              std::to_string(bits) + " bits",
-              std::to_string(bytes),
-              note,
-              std::string(kind.name) + "_" + name + ".png",
-              "",
-              width,
-              {}};
-      if (!save(row.file, image)) return false;
-      row.data = {{"kind", row.kind}, {"id", group},           {"language", language}, {"width", width},
-                  {"height", height}, {"bits", bits},          {"bytes", bytes},       {"shows", note},
-                  {"file", row.file}, {"dialog_file", nullptr}};
-      rows.push_back(row);
-    }
+struct GroupKind {
+  const char* name;
+  LPCWSTR groupType;
+  UINT loadAs;
+  bool cursor;
+};
+
+// The first entry of an icon or cursor group: the image's size, depth, byte count and identifier.
+struct GroupEntry {
+  int width, height, bits, member;
+  DWORD bytes;
+};
+
+GroupEntry FirstEntry(const std::uint8_t* directory, bool cursor) {
+  const std::uint8_t* e = directory + 6;
+  return {cursor ? e[0] | e[1] << 8 : e[0], cursor ? (e[2] | e[3] << 8) / 2 : e[1], e[6] | e[7] << 8,
+          e[12] | e[13] << 8, e[8] | e[9] << 8 | e[10] << 16 | static_cast<DWORD>(e[11]) << 24};
+}
+
+// Draws the group's image and says what it is; a cursor's hot spot too.
+bool DrawGroup(HMODULE module, const GroupKind& kind, std::uint16_t group, const GroupEntry& entry, RgbImage* image,
+               std::string* note) {
+  const HICON loaded =
+      static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(group), kind.loadAs, entry.width, entry.height, 0));
+  // Both kinds are released by their own function, so one owner stays empty.
+  const IconOwner icon(kind.cursor ? nullptr : loaded);
+  const CursorOwner cursor(kind.cursor ? loaded : nullptr);
+  if (loaded == nullptr || !DrawOnFace(loaded, entry.width, entry.height, image)) return false;
+  *note = std::string(kind.name) + " " + std::to_string(entry.member) + " of group " + std::to_string(group);
+  ICONINFO info{};
+  if (kind.cursor && GetIconInfo(loaded, &info)) {
+    const BitmapOwner colour(info.hbmColor), mask(info.hbmMask);
+    *note += ", hot spot (" + std::to_string(info.xHotspot) + ", " + std::to_string(info.yHotspot) + ")";
   }
+  return true;
+}
 
+bool AddGroups(HMODULE module, const GroupKind& kind, const GalleryFolder& folder, std::vector<Row>* rows) {
+  for (std::uint16_t group : IntegerNames(module, kind.groupType)) {
+    const std::string name = std::to_string(group);
+    const WORD language = LanguageOf(module, kind.groupType, group);
+    const StoredResource directory = FindStored(module, kind.groupType, group, language);
+    if (directory.size < 20) return folder.Fail(std::string(kind.name) + " group " + name + " is too short");
+    const GroupEntry e = FirstEntry(directory.data, kind.cursor);
+    RgbImage image;
+    std::string note;
+    if (!DrawGroup(module, kind, group, e, &image, &note))
+      return folder.Fail(std::string("cannot load ") + kind.name + " " + name + ": " + WindowsError(GetLastError()));
+    Row row{std::string(kind.name) + " group",
+            name,
+            LanguageName(language),
+            std::to_string(e.width) + " x " + std::to_string(e.height),
+            std::to_string(e.bits) + " bits",
+            std::to_string(e.bytes),
+            note,
+            std::string(kind.name) + "_" + name + ".png",
+            "",
+            e.width,
+            {}};
+    if (!folder.Save(row.file, image)) return false;
+    row.data = {{"kind", row.kind},   {"id", group},           {"language", language}, {"width", e.width},
+                {"height", e.height}, {"bits", e.bits},        {"bytes", e.bytes},     {"shows", note},
+                {"file", row.file},   {"dialog_file", nullptr}};
+    rows->push_back(row);
+  }
+  return true;
+}
+
+std::string IndexPage(const std::vector<Row>& rows) {
   std::string html =
       "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>dezariz.dll pictures</title>\n"
       "<style>body{font-family:sans-serif;background:#f4f4f4}table{border-collapse:collapse}"
@@ -293,7 +305,6 @@ bool WriteImageGallery(HMODULE module, const std::wstring& folder, Json* listing
       "<p>Each picture as stored (magenta is the transparent background) and as a dialog shows it, "
       "enlarged where small.</p>\n<table>\n<tr><th>kind</th><th>identifier</th><th>language</th><th>size</th>"
       "<th>depth</th><th>bytes</th><th>shows</th><th>as stored</th><th>on a dialog</th></tr>\n";
-  Json pictures = Json::array();
   for (const Row& r : rows) {
     const int zoom = r.width <= 64 ? 3 : r.width <= 240 ? 2 : 1;
     auto img = [&](const std::string& file) {
@@ -303,14 +314,28 @@ bool WriteImageGallery(HMODULE module, const std::wstring& folder, Json* listing
     html += "<tr><td>" + r.kind + "</td><td>" + r.id + "</td><td>" + r.language + "</td><td>" + r.size + "</td><td>" +
             r.depth + "</td><td>" + r.bytes + "</td><td>" + Html(r.note) + "</td><td>" + img(r.file) + "</td><td>" +
             img(r.dialogFile.empty() && r.kind != "bitmap" ? r.file : r.dialogFile) + "</td></tr>\n";
-    pictures.push_back(r.data);
   }
-  html += "</table>\n</body></html>\n";
-  if (!WriteWholeFile(dir + L"index.html", html))
-    return fail("cannot write " + Utf8(dir + L"index.html") + ": " + WindowsError(GetLastError()));
-  if (listing != nullptr)
-    *listing = {
-        {"folder", Utf8(folder)}, {"index", Utf8(dir + L"index.html")}, {"count", rows.size()}, {"pictures", pictures}};
+  return html + "</table>\n</body></html>\n";
+}
+
+}  // namespace
+
+bool WriteImageGallery(HMODULE module, const std::wstring& folder, Json* listing, std::string* error) {
+  if (!MakeFolder(folder, error)) return false;
+  const GalleryFolder out{folder + L"\\", error};
+  std::vector<Row> rows;
+  if (!AddBitmaps(module, out, &rows) ||
+      !AddGroups(module, GroupKind{"icon", RT_GROUP_ICON, IMAGE_ICON, false}, out, &rows) ||
+      !AddGroups(module, GroupKind{"cursor", RT_GROUP_CURSOR, IMAGE_CURSOR, true}, out, &rows))
+    return false;
+  const std::wstring index = out.dir + L"index.html";
+  if (!WriteWholeFile(index, IndexPage(rows)))
+    return out.Fail("cannot write " + Utf8(index) + ": " + WindowsError(GetLastError()));
+  if (listing != nullptr) {
+    Json pictures = Json::array();
+    for (const Row& r : rows) pictures.push_back(r.data);
+    *listing = {{"folder", Utf8(folder)}, {"index", Utf8(index)}, {"count", rows.size()}, {"pictures", pictures}};
+  }
   return true;
 }
 

@@ -37,10 +37,12 @@ Json Number(const LoadedModule& m, std::int32_t request, std::uint32_t model, in
 }
 
 Json Text(const LoadedModule& m, std::int32_t request, std::uint32_t model) {
-  char out[260] = {};
+  std::uint8_t out[260];
+  client::FillWithCanary(out, sizeof out);
   m.Call(request, model, std::intptr_t{0}, out);
+  if (client::WrittenPrefix(out, sizeof out) == 0) return nullptr;
   out[sizeof out - 1] = '\0';
-  return TextOrNull(FromModule(out));
+  return ModuleText(reinterpret_cast<const char*>(out));
 }
 
 Json ModelByName(const LoadedModule& m, const ModelColumn& c) {
@@ -91,9 +93,9 @@ const Row kRows[] = {
 };
 
 // The table shows masks (the only answers above 16 bits) in hex, texts
-// quoted, no answer as a dash.
+// quoted, no answer as every command spells it.
 std::string Shown(const Json& value) {
-  if (value.is_null()) return "-";
+  if (value.is_null()) return kNoAnswer;
   if (value.is_string()) return "\"" + value.get<std::string>() + "\"";
   const auto n = value.get<std::uint32_t>();
   char text[32];
@@ -133,7 +135,7 @@ constexpr HostCommand kModelsCommand = {
     "models",
     "",
     "the model queries for both models and an unknown identifier, as a table",
-    "  (no arguments) each row is one request, asked for 8741, 8742 and 1234; '-' marks no answer\n",
+    "  (no arguments) each row is one request, asked for 8741, 8742 and 1234; '(none)' marks no answer\n",
     "models",
     Models};
 DEZARIZ_HOST_COMMAND(kModelsCommand);

@@ -28,12 +28,12 @@ int Picture(const CommandContext& context) {
   if (modelGiven && !ParseModelId(modelText, &model, &error)) return BadInput("picture: " + error);
   std::vector<std::string> settings;
   for (const std::wstring& w : words) {
-    bool representable = true;
-    const std::string word = ToModule(w, &representable);
+    std::string word;
+    if (!ArgumentToModule("picture", ("'" + Utf8(w) + "'").c_str(), w, &word, &error)) return BadInput(error);
     std::vector<char> ignored;
-    if (!representable) return BadInput("picture: '" + Utf8(w) + "' has characters the ANSI code page cannot hold");
-    if (word.find(',') != std::string::npos || !SettingsToMultiSz(word, &ignored, &error))
-      return BadInput("picture: " + (error.empty() ? "one KEYWORD=OPTION per argument" : error));
+    if (word.find(',') != std::string::npos)
+      return BadInput("picture: '" + Utf8(w) + "' holds more than one setting (one KEYWORD=OPTION per argument)");
+    if (!SettingsToMultiSz(word, &ignored, &error)) return BadInput("picture: " + error);
     settings.push_back(word.substr(0, word.find('=')));
     settings.push_back(word.substr(word.find('=') + 1));
   }

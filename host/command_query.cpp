@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "client/canary.h"
 #include "host/command.h"
 #include "host/host_requests.h"
+#include "host/known_requests.h"
 #include "host/multi_sz.h"
 #include "host/record.h"
 #include "host/text.h"
@@ -68,14 +70,12 @@ Decoded TextAnswer(const QueryCall& q, std::intptr_t in) {
   d.written = out.Written();
   const bool any = out.Written() != 0;
   out.bytes[kOutSize - 1] = '\0';
-  if (any) d.answer = TextOrNull(FromModule(reinterpret_cast<const char*>(out.bytes)));
+  if (any) d.answer = ModuleText(reinterpret_cast<const char*>(out.bytes));
   return d;
 }
 
 struct Decoder {
-  std::int32_t code;
-  const char* what;
-  const char* in;  // what --in carries, or "" when the request reads nothing
+  KnownRequest request;
   bool inRequired;
   bool (*run)(const QueryCall& q, Decoded* d, std::string* error);
 };
@@ -100,7 +100,7 @@ bool PlainText(const QueryCall& q, Decoded* d, std::string*) {
 
 bool Supported(const QueryCall& q, Decoded* d, std::string* error) {
   long long code = 0;
-  if (!ParseNumber(q.inText, 0, 0x7FFFFFFF, &code))
+  if (!ParseNumber(q.inText, INT32_MIN, INT32_MAX, &code))
     return *error = "query 0: --in must be a request code, not '" + Utf8(q.inText) + "'", false;
   *d = NumberAnswer(q, static_cast<std::intptr_t>(code), 4);
   d->in = code;
@@ -109,7 +109,8 @@ bool Supported(const QueryCall& q, Decoded* d, std::string* error) {
 
 bool KeywordPair(const QueryCall& q, Decoded* d, std::string* error) {
   const std::size_t comma = q.in.find(',');
-  if (comma == std::string::npos) return *error = "query 7: --in must be FIRST,SECOND", false;
+  if (comma == std::string::npos)
+    return *error = "query 7: --in must be FIRST,SECOND, not '" + Utf8(q.inText) + "'", false;
   const std::string first = q.in.substr(0, comma), second = q.in.substr(comma + 1);
   const char* pair[] = {first.c_str(), second.c_str()};
   *d = NumberAnswer(q, reinterpret_cast<std::intptr_t>(pair), 2);
@@ -131,9 +132,9 @@ bool LibraryInfo(const QueryCall& q, Decoded* d, std::string*) {
   d->written = filled ? client::WrittenPrefix(out.bytes, sizeof out.bytes) : 0;
   std::memcpy(&record, out.bytes, sizeof record);
   if (filled)
-    d->answer = {{"library_file_name", TextOrNull(FromModule(record.libraryFileName))},
-                 {"object_id", TextOrNull(FromModule(record.objectId))},
-                 {"extra_text", TextOrNull(FromModule(record.extraText))}};
+    d->answer = {{"library_file_name", ModuleText(record.libraryFileName)},
+                 {"object_id", ModuleText(record.objectId)},
+                 {"extra_text", ModuleText(record.extraText)}};
   return true;
 }
 
@@ -165,7 +166,9 @@ bool RuleTable(const QueryCall& q, Decoded* d, std::string*) {
 bool FeatureList(const QueryCall& q, Decoded* d, std::string* error) {
   long long capacity = OUPM_MULTISZ_CAPACITY;
   if (q.hasIn && !ParseNumber(q.inText, 0, kOutSize, &capacity))
-    return *error = "query 1006: --in must be the buffer capacity in bytes, 0 to " + std::to_string(kOutSize), false;
+    return *error = "query 1006: --in must be the buffer capacity in bytes, 0 to " + std::to_string(kOutSize) +
+                    ", not '" + Utf8(q.inText) + "'",
+           false;
   const std::uint32_t cap = static_cast<std::uint32_t>(capacity);
   OutBuffer out;
   d->returned = q.module.Call(q.request, q.model, &cap, out.bytes);
@@ -186,31 +189,48 @@ bool Picture(const QueryCall& q, Decoded* d, std::string* error) {
   return true;
 }
 
+// One row per request the host decodes; everything else the host says about
+// requests (query's help, the session's list) is made from here.
 const Decoder kDecoders[] = {
-    {OUPM_REQ_IS_SUPPORTED, "is a request supported", "CODE", true, Supported},
-    {OUPM_REQ_MODEL_BY_NAME, "model identifier by product name", "NAME", true, WithText<2>},
-    {OUPM_REQ_PAIR1_TEXT, "first text of string pair 1", "", false, PlainText},
-    {OUPM_REQ_PAIR1_DIFFERS, "does the input differ from pair 1's second text", "TEXT", true, WithText<4>},
-    {OUPM_REQ_KEYWORD_NUMBER, "number for an option keyword", "KEYWORD", true, WithText<2>},
-    {OUPM_REQ_KEYWORD_PAIR_NUMBER, "number for a keyword pair", "FIRST,SECOND", true, KeywordPair},
-    {OUPM_REQ_ATTRIBUTE_A, "model attribute word A", "", false, Plain<2>},
-    {OUPM_REQ_ATTRIBUTE_B, "model attribute word B", "", false, Plain<2>},
-    {OUPM_REQ_ATTRIBUTE_C, "model attribute word C", "", false, Plain<2>},
-    {108, "announced by request 0, answered by nobody", "", false, Plain<4>},
-    {OUPM_REQ_ATTRIBUTE_D, "model attribute word D", "", false, Plain<2>},
-    {OUPM_REQ_FEATURE_TEXT, "text of feature 1", "", false, PlainText},
-    {OUPM_REQ_FEATURE_NUMBER, "number of feature 1", "", false, Plain<4>},
-    {OUPM_REQ_PAIR2_TEXT, "first text of string pair 2", "", false, PlainText},
-    {OUPM_REQ_PAIR2_EQUALS, "does the input equal pair 2's second text", "TEXT", true, WithText<4>},
-    {OUPM_REQ_OPTION_SOURCE_INTERFACE, "option-source interface value", "", false, Plain<4>},
-    {OUPM_REQ_FEATURE_MASK, "model feature mask", "", false, Plain<4>},
-    {OUPM_REQ_OPTION_LIBRARY_INFO, "option library information", "", false, LibraryInfo},
-    {OUPM_REQ_AUTO_CONFIGURE, "auto-configuration through the option library", "LIBRARY-PATH", true, AutoConfig},
-    {OUPM_REQ_RULE_TABLE_A, "text-field rule table A", "", false, RuleTable},
-    {OUPM_REQ_RULE_TABLE_B, "text-field rule table B", "", false, RuleTable},
-    {OUPM_REQ_PICTURE_FEATURES, "picture feature list", "CAPACITY", false, FeatureList},
-    {OUPM_REQ_PICTURE_ID, "picture identifier", "KEYWORD=OPTION,...", false, Picture},
+    {{OUPM_REQ_IS_SUPPORTED, "is a request supported", "CODE", "the request code to test, in the forms REQUEST takes"},
+     true,
+     Supported},
+    {{OUPM_REQ_MODEL_BY_NAME, "model identifier by product name", "NAME", "a product name"}, true, WithText<2>},
+    {{OUPM_REQ_PAIR1_TEXT, "first text of string pair 1", "", ""}, false, PlainText},
+    {{OUPM_REQ_PAIR1_DIFFERS, "does the input differ from pair 1's second text", "TEXT", "a text"}, true, WithText<4>},
+    {{OUPM_REQ_KEYWORD_NUMBER, "number for an option keyword", "KEYWORD", "an option keyword"}, true, WithText<2>},
+    {{OUPM_REQ_KEYWORD_PAIR_NUMBER, "number for a keyword pair", "FIRST,SECOND", "two keywords, comma between"},
+     true,
+     KeywordPair},
+    {{OUPM_REQ_ATTRIBUTE_A, "model attribute word A", "", ""}, false, Plain<2>},
+    {{OUPM_REQ_ATTRIBUTE_B, "model attribute word B", "", ""}, false, Plain<2>},
+    {{OUPM_REQ_ATTRIBUTE_C, "model attribute word C", "", ""}, false, Plain<2>},
+    {{108, "announced by request 0, answered by nobody", "", ""}, false, Plain<4>},
+    {{OUPM_REQ_ATTRIBUTE_D, "model attribute word D", "", ""}, false, Plain<2>},
+    {{OUPM_REQ_FEATURE_TEXT, "text of feature 1", "", ""}, false, PlainText},
+    {{OUPM_REQ_FEATURE_NUMBER, "number of feature 1", "", ""}, false, Plain<4>},
+    {{OUPM_REQ_PAIR2_TEXT, "first text of string pair 2", "", ""}, false, PlainText},
+    {{OUPM_REQ_PAIR2_EQUALS, "does the input equal pair 2's second text", "TEXT", "a text"}, true, WithText<4>},
+    {{OUPM_REQ_OPTION_SOURCE_INTERFACE, "option-source interface value", "", ""}, false, Plain<4>},
+    {{OUPM_REQ_FEATURE_MASK, "model feature mask", "", ""}, false, Plain<4>},
+    {{OUPM_REQ_OPTION_LIBRARY_INFO, "option library information", "", ""}, false, LibraryInfo},
+    {{OUPM_REQ_AUTO_CONFIGURE, "auto-configuration through the option library", "LIBRARY-PATH",
+      "the option library; the host hands its full path over"},
+     true,
+     AutoConfig},
+    {{OUPM_REQ_RULE_TABLE_A, "text-field rule table A", "", ""}, false, RuleTable},
+    {{OUPM_REQ_RULE_TABLE_B, "text-field rule table B", "", ""}, false, RuleTable},
+    {{OUPM_REQ_PICTURE_FEATURES, "picture feature list", "CAPACITY",
+      "the buffer capacity in bytes, 0 to 4096 (default 3072)"},
+     false,
+     FeatureList},
+    {{OUPM_REQ_PICTURE_ID, "picture identifier", "KEYWORD=OPTION,...",
+      "the settings, in this order (default: none, a null in)"},
+     false,
+     Picture},
 };
+// Any other code: the module has no handler, so out should stay untouched.
+constexpr Decoder kUnknownCode = {{0, "a code the host does not decode", "", ""}, false, Plain<4>};
 
 int Query(const CommandContext& context) {
   std::wstring modelText, inText;
@@ -222,30 +242,24 @@ int Query(const CommandContext& context) {
     return BadInput(error);
   if (positional.empty()) return BadInput("query needs a request code (see query --help)");
   long long code = 0;
-  if (!ParseNumber(positional[0], 0, 0x7FFFFFFF, &code))
-    return BadInput("query: '" + Utf8(positional[0]) + "' is not a request code");
-  const Decoder* decoder = nullptr;
+  if (!ParseNumber(positional[0], INT32_MIN, INT32_MAX, &code))
+    return BadInput("query: '" + Utf8(positional[0]) + "' is not a request code (a 32-bit signed number)");
+  const Decoder* decoder = &kUnknownCode;
   for (const Decoder& d : kDecoders)
-    if (d.code == code) decoder = &d;
-  if (decoder == nullptr) {
-    std::string known;
-    for (const Decoder& d : kDecoders) known += (known.empty() ? "" : " ") + std::to_string(d.code);
-    return BadInput("query: unknown request " + std::to_string(code) + " (known: " + known + ")");
-  }
+    if (d.request.code == code) decoder = &d;
   QueryCall q{context.module, static_cast<std::int32_t>(code), OUPM_MODEL_VELTRA_7720DN, inGiven, inText, {}};
   if (modelGiven && !ParseModelId(modelText, &q.model, &error)) return BadInput("query: " + error);
-  if (inGiven && decoder->in[0] == '\0') return BadInput("query: request " + std::to_string(code) + " reads no --in");
+  const std::string codeText = std::to_string(code);
+  if (inGiven && decoder->request.in[0] == '\0') return BadInput("query: request " + codeText + " reads no --in");
   if (decoder->inRequired && !inGiven)
-    return BadInput("query: request " + std::to_string(code) + " needs --in " + decoder->in);
-  bool representable = true;
-  q.in = ToModule(inText, &representable);
-  if (!representable) return BadInput("query: --in has characters the ANSI code page cannot hold");
+    return BadInput("query: request " + codeText + " needs --in " + decoder->request.in);
+  if (!ArgumentToModule("query", "--in", inText, &q.in, &error)) return BadInput(error);
 
   Decoded d;
   if (!decoder->run(q, &d, &error)) return BadInput(error);
   Record r;
   r.Add("request", "request", q.request);
-  r.Add("meaning", "meaning", decoder->what);
+  r.Add("meaning", "meaning", decoder->request.what);
   r.Add("model_id", "model", q.model);
   r.Add("in", "in", d.in);
   r.Add("bytes_written", "bytes written", d.written);
@@ -255,19 +269,53 @@ int Query(const CommandContext& context) {
   return kExitOk;
 }
 
-constexpr HostCommand kQueryCommand = {
-    "query",
-    "REQUEST [--model ID] [--in VALUE]",
-    "any request, its answer decoded from the bytes it wrote",
-    "  REQUEST     the request code: 0 1 2 3 4 7 102 103 105 108 109 400 450 600 601 605\n"
-    "              1001 1002 1003 1004 1005 1006 1007\n"
-    "  --model ID  the model identifier, 0 to 65535 (default 8742)\n"
-    "  --in VALUE  what the request reads: a request code (0), a text (1 3 4 601), FIRST,SECOND (7),\n"
-    "              the option library's path (1003), a capacity in bytes (1006, default 3072),\n"
-    "              KEYWORD=OPTION,... (1007); requests that read nothing take no --in\n"
-    "  The out buffer is pre-filled with a guard byte, so 'bytes written' shows what the module wrote.\n",
-    "query 0 --in 1003 --model 8741",
-    Query};
+// The request list and what --in carries for each, as the table has them.
+std::string RequestHelp() {
+  std::string codes = "             ", ins;
+  std::size_t line = codes.size();
+  for (const Decoder& d : kDecoders) {
+    const std::string code = std::to_string(d.request.code);
+    if (line + code.size() + 1 > 100) codes += "\n             ", line = 13;
+    codes += " " + code;
+    line += code.size() + 1;
+    if (d.request.in[0] != '\0') {
+      char row[160];
+      std::snprintf(row, sizeof row, "              %-5s %-20s %s\n", code.c_str(), d.request.in, d.request.inMeaning);
+      ins += row;
+    }
+  }
+  return "  REQUEST     the request code, a 32-bit signed number: decimal (1003), hex after 0x (0x3EB) or\n"
+         "              negative (-1). The host decodes the answers of\n" +
+         codes +
+         "\n              and asks any other code with in 0, showing what the module wrote (nothing)\n"
+         "  --model ID  the model identifier, 0 to 65535, decimal or 0x hex (default 8742)\n"
+         "  --in VALUE  what the request reads; the requests not listed here take no --in:\n" +
+         ins +
+         "  --          ends the options: every word after it is an argument\n"
+         "  The out buffer is pre-filled with a guard byte, so 'bytes written' shows what the module wrote.\n";
+}
+
+}  // namespace
+
+const std::vector<KnownRequest>& KnownRequests() {
+  static const std::vector<KnownRequest> known = [] {
+    std::vector<KnownRequest> list;
+    for (const Decoder& d : kDecoders) list.push_back(d.request);
+    return list;
+  }();
+  return known;
+}
+
+namespace {
+
+constexpr HostCommand kQueryCommand = {"query",
+                                       "REQUEST [--model ID] [--in VALUE]",
+                                       "any request, its answer decoded from the bytes it wrote",
+                                       "",
+                                       "query 0 --in 1003 --model 8741",
+                                       Query,
+                                       true,
+                                       RequestHelp};
 DEZARIZ_HOST_COMMAND(kQueryCommand);
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include "host/host_requests.h"
 #include "host/image_gallery.h"
 #include "host/json.h"
+#include "host/known_requests.h"
 #include "host/text.h"
+#include "resources/image_ids.h"
 
 namespace host {
 namespace {
@@ -20,110 +22,149 @@ namespace {
 // is decided by the picture keyword, which the host sets from it.
 constexpr char kTrayOption[] = "QDPaperTrayConfiguration";
 
-constexpr std::int32_t kRequestsToAsk[] = {0,   1,   2,   3,   4,    7,    102,  103,  105,  108,  109, 400,
-                                           450, 600, 601, 605, 1001, 1002, 1003, 1004, 1005, 1006, 1007};
-
-int Session(const CommandContext& context) {
+struct SessionArguments {
   std::wstring libraryText, descriptionText, productText = L"Veltra 7720DN", png;
-  bool libraryGiven = false, descriptionGiven = false;
-  std::string error;
-  if (!ParseArguments("session", context.args,
-                      {{L"--library", &libraryText, &libraryGiven},
-                       {L"--description", &descriptionText, &descriptionGiven},
-                       {L"--product", &productText},
-                       {L"--png", &png}},
-                      0, nullptr, &error))
-    return BadInput(error);
-  if (!libraryGiven) return BadInput("session: --library PATH is required");
-  bool representable = true;
-  const std::string library = ToModule(libraryText, &representable);
-  const std::string description = ToModule(descriptionText, &representable);
-  const std::string productName = ToModule(productText, &representable);
-  if (!representable) return BadInput("session: an argument has characters the ANSI code page cannot hold");
-  if (descriptionGiven && GetFileAttributesW(descriptionText.c_str()) == INVALID_FILE_ATTRIBUTES)
-    return FailedWith("session: printer description " + Utf8(descriptionText) + " not found", GetLastError());
-  const LoadedModule& m = context.module;
-  const bool text = !context.json;
+  bool descriptionGiven = false;
+  std::string library, description, productName;  // in the module's code page
+};
+
+// The session's data, which --json prints and the text steps are told from.
+struct Session {
+  const LoadedModule& module;
+  bool text;
   Json out = Json::object();
-  out["module"] = Utf8(m.path());
-  out["product_name"] = Utf8(productText);
+};
 
-  if (text) std::printf("1. Loaded %s and found " OUPM_EXPORT_NAME ".\n", Utf8(m.path()).c_str());
+std::string Shown(const Json& value) { return value.is_null() ? kNoAnswer : InlineJson(value); }
 
+bool ParseSession(const CommandContext& context, SessionArguments* a, std::string* error) {
+  bool libraryGiven = false;
+  if (!ParseArguments("session", context.args,
+                      {{L"--library", &a->libraryText, &libraryGiven},
+                       {L"--description", &a->descriptionText, &a->descriptionGiven},
+                       {L"--product", &a->productText},
+                       {L"--png", &a->png}},
+                      0, nullptr, error))
+    return false;
+  if (!libraryGiven) return *error = "session: --library PATH is required", false;
+  return ArgumentToModule("session", "--library", a->libraryText, &a->library, error) &&
+         ArgumentToModule("session", "--description", a->descriptionText, &a->description, error) &&
+         ArgumentToModule("session", "--product", a->productText, &a->productName, error);
+}
+
+std::uint16_t FindModel(Session& s, const SessionArguments& a) {
   std::uint16_t model = 0;
-  m.Call(OUPM_REQ_MODEL_BY_NAME, 0, productName.c_str(), &model);
-  if (text) std::printf("2. Request 1 (model by name) for \"%s\": model %u.\n", Utf8(productText).c_str(), model);
-  if (model == 0) return Failed("session: the module serves no model named \"" + Utf8(productText) + "\"");
-  out["model_id"] = model;
+  s.module.Call(OUPM_REQ_MODEL_BY_NAME, 0, a.productName.c_str(), &model);
+  if (s.text) std::printf("2. Request 1 (model by name) for \"%s\": model %u.\n", Utf8(a.productText).c_str(), model);
+  s.out["model_id"] = model;
+  return model;
+}
 
+void AskSupported(Session& s, std::uint16_t model) {
   std::string supported, notAnnounced;
   Json supportedList = Json::array(), notAnnouncedList = Json::array();
-  for (std::int32_t code : kRequestsToAsk) {
+  for (const KnownRequest& r : KnownRequests()) {
     std::uint32_t answer = 0;
-    m.Call(OUPM_REQ_IS_SUPPORTED, model, static_cast<std::intptr_t>(code), &answer);
-    (answer ? supported : notAnnounced) += " " + std::to_string(code);
-    (answer ? supportedList : notAnnouncedList).push_back(code);
+    s.module.Call(OUPM_REQ_IS_SUPPORTED, model, static_cast<std::intptr_t>(r.code), &answer);
+    (answer ? supported : notAnnounced) += " " + std::to_string(r.code);
+    (answer ? supportedList : notAnnouncedList).push_back(r.code);
   }
-  out["supported"] = supportedList;
-  out["not_announced"] = notAnnouncedList;
-  if (text)
+  s.out["supported"] = supportedList;
+  s.out["not_announced"] = notAnnouncedList;
+  if (s.text)
     std::printf(
         "3. Request 0 (is it supported) for each request the host knows:\n"
         "   supported:%s\n   not announced:%s\n",
         supported.c_str(), notAnnounced.c_str());
+}
 
-  void* hostContext = descriptionGiven ? const_cast<char*>(description.c_str()) : nullptr;
-  const AutoConfigOutcome config = AutoConfigure(m, model, library, hostContext, nullptr);
-  out["library_file_name"] = TextOrNull(FromModule(config.info.libraryFileName));
-  out["object_id"] = TextOrNull(FromModule(config.info.objectId));
-  out["library_path"] = FromModule(config.libraryPath.c_str());
-  out["description"] = descriptionGiven ? Json(Utf8(descriptionText)) : Json(nullptr);
-  out["auto_configuration"] = config.ResultJson();
-  const Json& result = out["auto_configuration"];
-  if (text) {
-    std::printf(
-        "4. Request 1002 names the option library \"%s\" (object identifier %s);\n"
-        "   request 1003 with %s%s%s found %d options:\n",
-        FromModule(config.info.libraryFileName).c_str(), FromModule(config.info.objectId).c_str(),
-        FromModule(config.libraryPath.c_str()).c_str(), descriptionGiven ? " and the printer description " : "",
-        Utf8(descriptionText).c_str(), config.PairCount());
-    for (const Json& pair : result["pairs"])
-      std::printf("     %-26s %s\n", pair["keyword"].get<std::string>().c_str(),
-                  pair["option"].get<std::string>().c_str());
-    std::printf("   network address %s, community \"%s\", SNMP version %d.\n",
-                result["network_address"].is_null() ? "(none)" : result["network_address"].get<std::string>().c_str(),
-                result["community_name"].is_null() ? "" : result["community_name"].get<std::string>().c_str(),
-                static_cast<int>(config.result.snmpVersion));
+AutoConfigOutcome AutoConfigureStep(Session& s, const SessionArguments& a, std::uint16_t model, void* hostContext) {
+  const AutoConfigOutcome config = AutoConfigure(s.module, model, a.library, hostContext, nullptr);
+  s.out["library_file_name"] = ModuleText(config.info.libraryFileName);
+  s.out["object_id"] = ModuleText(config.info.objectId);
+  s.out["library_path"] = FromModule(config.libraryPath.c_str());
+  s.out["description"] = a.descriptionGiven ? Json(Utf8(a.descriptionText)) : Json(nullptr);
+  s.out["auto_configuration"] = config.ResultJson();
+  if (!s.text) return config;
+  const Json& result = s.out["auto_configuration"];
+  std::printf(
+      "4. Request 1002 names the option library %s (object identifier %s);\n"
+      "   request 1003 with %s%s%s found %d options:\n",
+      Shown(s.out["library_file_name"]).c_str(), Shown(s.out["object_id"]).c_str(),
+      FromModule(config.libraryPath.c_str()).c_str(), a.descriptionGiven ? " and the printer description " : "",
+      Utf8(a.descriptionText).c_str(), config.PairCount());
+  for (const Json& pair : result["pairs"])
+    std::printf("     %-26s %s\n", pair["keyword"].get<std::string>().c_str(),
+                pair["option"].get<std::string>().c_str());
+  std::printf("   network address %s, community %s, SNMP version %d.\n", Shown(result["network_address"]).c_str(),
+              Shown(result["community_name"]).c_str(), static_cast<int>(config.result.snmpVersion));
+  return config;
+}
+
+const char* PictureShows(std::uint32_t bitmap) {
+  switch (bitmap) {
+    case IDB_PRINTER_TRAY_MODULE:
+      return "printer with the tray module";
+    case IDB_PRINTER:
+      return "printer without the tray module";
+    default:
+      return "no picture";
   }
+}
 
+std::uint32_t ChoosePictureStep(Session& s, std::uint16_t model, const AutoConfigOutcome& config) {
   const char* tray = config.OptionOf(kTrayOption);
-  const std::vector<std::string> keywords = PictureKeywords(m, model);
+  const std::vector<std::string> keywords = PictureKeywords(s.module, model);
   const std::string pictureKeyword = keywords.empty() ? "" : keywords.front();
-  const PictureChoice choice = ChoosePicture(m, model, {pictureKeyword, tray != nullptr ? tray : "None"});
-  out["picture_keyword"] = TextOrNull(FromModule(pictureKeyword.c_str()));
-  out["tray_option"] = tray != nullptr ? Json(FromModule(tray)) : Json(nullptr);
-  out["bitmap"] = choice.bitmap != 0 ? Json(choice.bitmap) : Json(nullptr);
-  out["saved_as"] = nullptr;
-  if (text)
+  const PictureChoice choice = ChoosePicture(s.module, model, {pictureKeyword, tray != nullptr ? tray : "None"});
+  s.out["picture_keyword"] = keywords.empty() ? Json(nullptr) : ModuleText(pictureKeyword.c_str());
+  s.out["tray_option"] = ModuleText(tray);
+  s.out["bitmap"] = choice.bitmap != 0 ? Json(choice.bitmap) : Json(nullptr);
+  s.out["saved_as"] = nullptr;
+  if (s.text)
     std::printf(
         "5. Request 1006: the picture is decided by %s.\n"
         "   The host sets it from %s = %s; request 1007 answers bitmap %u (%s).\n",
-        FromModule(pictureKeyword.c_str()).c_str(), kTrayOption,
-        tray != nullptr ? FromModule(tray).c_str() : "(not reported)", choice.bitmap,
-        choice.bitmap == 11003   ? "printer with the tray module"
-        : choice.bitmap == 11002 ? "printer without the tray module"
-                                 : "no picture");
-  if (!png.empty() && choice.bitmap != 0) {
-    RgbImage image;
-    if (!LoadBitmapImage(m.handle(), static_cast<std::uint16_t>(choice.bitmap), &image))
-      return FailedWith("session: bitmap " + std::to_string(choice.bitmap) + " cannot be loaded", GetLastError());
-    if (!WritePng(png, image)) return FailedWith("session: cannot write " + Utf8(png), GetLastError());
-    out["saved_as"] = Utf8(png);
-    if (text)
-      std::printf("   The host loads bitmap %u from the module: saved as %s.\n", choice.bitmap, Utf8(png).c_str());
-  }
-  if (!text) PrintJson(out);
-  return kExitOk;
+        Shown(s.out["picture_keyword"]).c_str(), kTrayOption, Shown(s.out["tray_option"]).c_str(), choice.bitmap,
+        PictureShows(choice.bitmap));
+  return choice.bitmap;
+}
+
+bool SavePicture(Session& s, std::uint32_t bitmap, const std::wstring& png, std::string* error) {
+  RgbImage image;
+  if (!LoadBitmapImage(s.module.handle(), static_cast<std::uint16_t>(bitmap), &image))
+    return *error = "session: bitmap " + std::to_string(bitmap) + " cannot be loaded: " + WindowsError(GetLastError()),
+           false;
+  if (!WritePng(png, image))
+    return *error = "session: cannot write " + Utf8(png) + ": " + WindowsError(GetLastError()), false;
+  s.out["saved_as"] = Utf8(png);
+  if (s.text) std::printf("   The host loads bitmap %u from the module: saved as %s.\n", bitmap, Utf8(png).c_str());
+  return true;
+}
+
+int RunSession(const CommandContext& context) {
+  SessionArguments a;
+  std::string error;
+  if (!ParseSession(context, &a, &error)) return BadInput(error);
+  if (a.descriptionGiven && GetFileAttributesW(a.descriptionText.c_str()) == INVALID_FILE_ATTRIBUTES)
+    return FailedWith("session: printer description " + Utf8(a.descriptionText) + " not found", GetLastError());
+  Session s{context.module, !context.json};
+  s.out["module"] = Utf8(s.module.path());
+  s.out["product_name"] = Utf8(a.productText);
+  if (s.text) std::printf("1. Loaded %s and found " OUPM_EXPORT_NAME ".\n", Utf8(s.module.path()).c_str());
+
+  const std::uint16_t model = FindModel(s, a);
+  if (model == 0) return Failed("session: the module serves no model named \"" + Utf8(a.productText) + "\"");
+  AskSupported(s, model);
+  void* hostContext = a.descriptionGiven ? const_cast<char*>(a.description.c_str()) : nullptr;
+  const AutoConfigOutcome config = AutoConfigureStep(s, a, model, hostContext);
+  const std::uint32_t bitmap = ChoosePictureStep(s, model, config);
+  if (!a.png.empty() && bitmap != 0 && !SavePicture(s, bitmap, a.png, &error)) return Failed(error);
+  if (!s.text) PrintJson(s.out);
+  std::fflush(stdout);
+  // Like autoconfig: what was found is printed, then the reason nothing was.
+  const std::string why = NoOptionsReason(config, model, "", hostContext);
+  return why.empty() ? kExitOk : Failed("session found no options: " + why);
 }
 
 constexpr HostCommand kSessionCommand = {
@@ -133,10 +174,11 @@ constexpr HostCommand kSessionCommand = {
     "  --library PATH      the option query library for request 1003 (required)\n"
     "  --description FILE  the printer description the stand-in library answers from\n"
     "  --product NAME      the product name asked through request 1 (default \"Veltra 7720DN\")\n"
-    "  --png FILE          save the chosen printer picture as a PNG file\n",
+    "  --png FILE          save the chosen printer picture as a PNG file\n"
+    "  Exit 1, with the reason on stderr after the whole session, when no options were found.\n",
     "session --library build/win64/bin/qdpscssx.dll --description "
     "tools/option_library_standin/samples/with-tray-module.txt",
-    Session};
+    RunSession};
 DEZARIZ_HOST_COMMAND(kSessionCommand);
 
 }  // namespace

@@ -25,8 +25,8 @@ Json AutoConfigOutcome::ResultJson() const {
   const std::string community(result.communityName, strnlen(result.communityName, sizeof result.communityName));
   return {{"pair_count", result.pairCount},
           {"pairs", list},
-          {"network_address", TextOrNull(FromModule(address.c_str()))},
-          {"community_name", TextOrNull(FromModule(community.c_str()))},
+          {"network_address", ModuleText(address.c_str())},
+          {"community_name", ModuleText(community.c_str())},
           {"snmp_version", result.snmpVersion}};
 }
 
@@ -76,6 +76,16 @@ std::string DiagnoseOptionLibrary(const std::string& libraryPath, void* hostCont
   }
   FreeLibrary(library);
   return why;
+}
+
+std::string NoOptionsReason(const AutoConfigOutcome& outcome, std::uint32_t model, const std::string& printer,
+                            void* hostContext) {
+  if (outcome.PairCount() != 0) return {};
+  if (outcome.info.libraryFileName == nullptr)
+    return "model " + std::to_string(model) + " has no option library (request 1002 names none)";
+  if (!printer.empty()) return "printer \"" + printer + "\" holds no option values";
+  const std::string why = DiagnoseOptionLibrary(outcome.libraryPath, hostContext);
+  return why.empty() ? "the option library reported no options" : why;
 }
 
 std::vector<std::string> PictureKeywords(const LoadedModule& module, std::uint32_t model, bool* copied) {

@@ -38,6 +38,12 @@ AutoConfigOutcome AutoConfigure(const LoadedModule& module, std::uint32_t model,
 // it the way the module does; empty when it cannot.
 std::string DiagnoseOptionLibrary(const std::string& libraryPath, void* hostContext);
 
+// Why auto-configuration found no options, the same for every command that
+// runs it; empty when it found some. printer is the spooler printer's name
+// (UTF-8) when the options came from its data, else empty.
+std::string NoOptionsReason(const AutoConfigOutcome& outcome, std::uint32_t model, const std::string& printer,
+                            void* hostContext);
+
 struct PictureChoice {
   std::vector<std::string> keywords;  // request 1006's list, in the module's code page
   bool listCopied = false;

@@ -4,8 +4,11 @@
 #include <cstdio>
 
 #include "host/record.h"
+#include "host/text.h"
 
 namespace host {
+
+Json ModuleText(const char* text) { return text == nullptr ? Json(nullptr) : Json(FromModule(text)); }
 
 Json TextOrNull(const std::string& utf8) { return utf8.empty() ? Json(nullptr) : Json(utf8); }
 
@@ -29,7 +32,7 @@ std::string InlineJson(const Json& value) {
       out += (out.size() > 1 ? ", " : "") + scalar(Json(key)) + ": " + InlineJson(item);
     return out + "}";
   }
-  return scalar(value);
+  return value.is_null() ? kNoAnswer : scalar(value);
 }
 
 Json Record::ToJson() const {

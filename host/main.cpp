@@ -45,9 +45,13 @@ void Overview() {
   std::printf(
       "\noptions:\n"
       "  --module PATH  the module to load (default: dezariz.dll beside this program)\n"
-      "  --json         print the answer as JSON data (schemas: host/json_schema.json)\n"
-      "  --version      this program's version, the module's version block and build id\n"
-      "  -h, --help     this overview\n\n"
+      "  --json         print the answer as JSON data, as the JSON Schema (draft 2020-12) of each\n"
+      "                 command describes it: share\\dezariz\\schemas\\COMMAND.schema.json beside the\n"
+      "                 installed bin folder (host/schemas/ in the source tree)\n"
+      "  -h, --help     this overview\n"
+      "  --             ends the options: every word after it is the command or its arguments\n\n"
+      "A text shows between quotes; no answer shows as (none) in text and as null in JSON, where\n"
+      "an empty text is \"\".\n\n"
       "exit codes: 0 done, 1 failed at run time (module not loadable, file not writable, option\n"
       "library missing or failing, no display), 2 bad input.\n");
 }
@@ -60,6 +64,89 @@ const HostCommand* Find(const std::wstring& name) {
 
 bool IsHelp(const std::wstring& word) { return word == L"--help" || word == L"-h"; }
 
+// What comes before the command: --module, --json (which may also stand
+// anywhere after it), help. Each is refused when given twice.
+struct Invocation {
+  std::wstring modulePath = host::client::BesideProgram(L"" OUPM_MODULE_NAME);
+  bool json = false;
+  bool version = false;            // --version: no command follows
+  std::vector<std::wstring> args;  // --json taken out
+  std::size_t command = 0;         // the index of the command's name in args
+};
+
+constexpr int kGoOn = -1;
+
+int ReadInvocation(int argc, wchar_t** argv, Invocation* v) {
+  using namespace host;
+  bool optionsEnded = false;  // after "--" even --json is a command's word
+  for (int a = 1; a < argc; ++a) {
+    const std::wstring word = argv[a];
+    if (word == L"--") optionsEnded = true;
+    if (optionsEnded || word != L"--json")
+      v->args.push_back(word);
+    else if (v->json)
+      return BadInput("--json given twice");
+    else
+      v->json = true;
+  }
+  const std::vector<std::wstring>& args = v->args;
+  bool moduleGiven = false;
+  std::size_t i = 0;
+  for (; i < args.size() && args[i].size() > 1 && args[i][0] == L'-' && args[i] != L"--"; ++i) {
+    if (IsHelp(args[i])) {
+      if (i + 1 < args.size())
+        return BadInput("unexpected argument '" + Utf8(args[i + 1]) + "' after " + Utf8(args[i]));
+      Overview();
+      return kExitOk;
+    } else if (args[i] == L"--version") {
+      if (v->version) return BadInput("--version given twice");
+      v->version = true;
+    } else if (args[i] == L"--module") {
+      if (moduleGiven) return BadInput("--module given twice");
+      if (i + 1 >= args.size()) return BadInput("--module needs a path");
+      v->modulePath = args[++i];
+      moduleGiven = true;
+    } else {
+      return BadInput("unknown option '" + Utf8(args[i]) + "' (see --help)");
+    }
+  }
+  if (v->version) {
+    if (i < args.size()) return BadInput("unexpected argument '" + Utf8(args[i]) + "' beside --version");
+    return kGoOn;
+  }
+  if (i < args.size() && args[i] == L"--") ++i;
+  if (i >= args.size()) return BadInput("no command given (see --help)");
+  v->command = i;
+  return kGoOn;
+}
+
+// help COMMAND, or COMMAND --help standing alone: any other word beside it is refused by name.
+int Help(const Invocation& v, const HostCommand** command) {
+  using namespace host;
+  const std::vector<std::wstring>& args = v.args;
+  const std::size_t i = v.command;
+  if (args[i] == L"help") {
+    if (i + 1 >= args.size()) return Overview(), kExitOk;
+    if (i + 2 < args.size()) return BadInput("help: unexpected argument '" + Utf8(args[i + 2]) + "'");
+    const HostCommand* named = Find(args[i + 1]);
+    if (named == nullptr) return BadInput("unknown command '" + Utf8(args[i + 1]) + "' (see --help)");
+    PrintCommandHelp(*named);
+    return kExitOk;
+  }
+  *command = Find(args[i]);
+  if (*command == nullptr) return BadInput("unknown command '" + Utf8(args[i]) + "' (see --help)");
+  const auto rest = args.begin() + i + 1;
+  const auto optionsEnd = std::find(rest, args.end(), std::wstring(L"--"));
+  const auto help = std::find_if(rest, optionsEnd, IsHelp);
+  if (help == optionsEnd) return kGoOn;
+  const auto other = std::find_if(rest, args.end(), [&](const std::wstring& w) { return &w != &*help; });
+  if (other != args.end())
+    return BadInput(std::string((*command)->name) + ": unexpected argument '" + Utf8(*other) + "' beside " +
+                    Utf8(*help));
+  PrintCommandHelp(**command);
+  return kExitOk;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -67,56 +154,20 @@ int wmain(int argc, wchar_t** argv) {
   // Plain line feeds, as scripts and a Linux terminal under Wine expect them.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  std::wstring modulePath = client::BesideProgram(L"" OUPM_MODULE_NAME);
-  bool json = false;
-  std::vector<std::wstring> args;
-  for (int a = 1; a < argc; ++a) {  // --json may stand anywhere
-    if (std::wstring(argv[a]) == L"--json")
-      json = true;
-    else
-      args.push_back(argv[a]);
-  }
-  std::size_t i = 0;
-  bool version = false;
-  for (; i < args.size() && args[i].size() > 1 && args[i][0] == L'-'; ++i) {
-    if (IsHelp(args[i])) {
-      Overview();
-      return kExitOk;
-    } else if (args[i] == L"--version") {
-      version = true;
-    } else if (args[i] == L"--module") {
-      if (i + 1 >= args.size()) return BadInput("--module needs a path");
-      modulePath = args[++i];
-    } else {
-      return BadInput("unknown option '" + Utf8(args[i]) + "' (see --help)");
-    }
-  }
-  if (version) {
-    if (i < args.size()) return BadInput("--version takes no command");
+  Invocation v;
+  if (const int code = ReadInvocation(argc, argv, &v); code != kGoOn) return code;
+  if (v.version) {
     LoadedModule module;
-    module.Load(modulePath);
-    return PrintProgramVersion(module, modulePath);
+    module.Load(v.modulePath);
+    return PrintProgramVersion(module, v.modulePath);
   }
-  if (i >= args.size()) return BadInput("no command given (see --help)");
-  if (args[i] == L"help") {
-    if (i + 1 >= args.size()) return Overview(), kExitOk;
-    if (i + 2 < args.size()) return BadInput("help: unexpected argument '" + Utf8(args[i + 2]) + "'");
-    const HostCommand* command = Find(args[i + 1]);
-    if (command == nullptr) return BadInput("unknown command '" + Utf8(args[i + 1]) + "' (see --help)");
-    PrintCommandHelp(*command);
-    return kExitOk;
-  }
-  const HostCommand* command = Find(args[i]);
-  if (command == nullptr) return BadInput("unknown command '" + Utf8(args[i]) + "' (see --help)");
-  std::vector<std::wstring> rest(args.begin() + i + 1, args.end());
-  if (std::any_of(rest.begin(), rest.end(), IsHelp)) {
-    PrintCommandHelp(*command);
-    return kExitOk;
-  }
+  const HostCommand* command = nullptr;
+  if (const int code = Help(v, &command); code != kGoOn) return code;
   LoadedModule module;
-  if (command->needsModule && !module.Load(modulePath)) {
-    if (module.exportMissing()) return Failed(Utf8(modulePath) + " has no " OUPM_EXPORT_NAME " export");
-    return FailedWith("cannot load module " + Utf8(modulePath), module.error());
+  if (command->needsModule && !module.Load(v.modulePath)) {
+    if (module.exportMissing()) return Failed(Utf8(v.modulePath) + " has no " OUPM_EXPORT_NAME " export");
+    return FailedWith("cannot load module " + Utf8(v.modulePath), module.error());
   }
-  return command->run(CommandContext{module, std::move(rest), json});
+  return command->run(
+      CommandContext{module, std::vector<std::wstring>(v.args.begin() + v.command + 1, v.args.end()), v.json});
 }

@@ -168,11 +168,20 @@ if [ -f "$prefix/bin/dezariz-host.exe" ]; then
   reference=$("$wine_exec" "$(dirname "$built_dll")/dezariz-host.exe" models --json 2>&1)
   [ -n "$installed" ] && [ "$installed" = "$reference" ] \
     || bad "the installed host and module answer 'models' differently:"$'\n'"$installed"$'\n'"built:"$'\n'"$reference"
+  # The schemas its help names, where it names them, describe what it prints.
+  "$wine_exec" "$prefix/bin/dezariz-host.exe" --help 2>&1 | grep -qF 'share\dezariz\schemas\COMMAND.schema.json' \
+    || bad "the installed host's help does not name its installed schemas"
+  /usr/bin/python3 "$source/tests/host/check_json_schema.py" "$prefix/share/dezariz/schemas" models <<<"$installed" \
+    || bad "the installed host's 'models --json' does not validate against the installed schema"
 fi
 if [ -f "$prefix/bin/dezariz-host.exe" ]; then
   host_version=$("$wine_exec" "$prefix/bin/dezariz-host.exe" --version 2>&1 | tr -d '\r' | head -n 1)
   [ "$host_version" = "dezariz-host $version" ] || bad "dezariz-host --version begins '$host_version', not 'dezariz-host $version'"
 fi
+for schema in "$source"/host/schemas/*.schema.json; do
+  cmp -s "$schema" "$prefix/share/dezariz/schemas/$(basename "$schema")" \
+    || bad "the tools component did not install $(basename "$schema")"
+done
 
 [ $fail -eq 0 ] && echo "ok: the install holds the stripped, hardened module with its debug link and build id, the header (C99, C++17, 4 compilers), the import library, the package, the docs; the README's example (C99, C++17) and a host project using the package both ways answer under Wine; version $version throughout"
 exit $fail

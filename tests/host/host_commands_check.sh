@@ -2,9 +2,9 @@
 # Runs every host command against the built module: answers that read right,
 # JSON that has its documented shape, help, and the refusals (one line on
 # stderr, the documented exit code).
-# usage: host_commands_check.sh WINE-EXEC HOST-EXE SCHEMA SAMPLES
+# usage: host_commands_check.sh WINE-EXEC HOST-EXE SCHEMA-DIR SAMPLES
 set -u
-wine_exec=$1 host=$2 schema=$3 samples=$4
+wine_exec=$1 host=$2 schemas=$3 samples=$4
 bin=$(dirname "$host")
 here=$(dirname "$0")
 scratch=$(mktemp -d)
@@ -25,7 +25,8 @@ shape() {  # shape COMMAND ARGS...: --json output has the command's documented s
   run --json "$command" "$@" >"$scratch/out"
   local got=$?
   [ "$got" = 0 ] || [ "${SHAPE_EXIT:-0}" = "$got" ] || bad "'--json $command $*' exited $got: $(cat "$scratch/err")"
-  python3 "$here/check_json_schema.py" "$schema" "$command" <"$scratch/out" || bad "'--json $command $*' has not its documented shape"
+  /usr/bin/python3 "$here/check_json_schema.py" "$schemas" "$command" <"$scratch/out" ||
+    bad "'--json $command $*' does not validate against $command.schema.json"
 }
 
 library=$bin/qdpscssx.dll
@@ -41,12 +42,47 @@ expect 0 "bitmap \(1007\) +11002" picture KTPaperTrayConfiguration=None
 expect 0 "string table +1040" resources
 expect 0 "Software" strings
 expect 0 "file version +\"0\.3\.1281\.4208\"" version
+expect 0 "^dezariz-host [0-9]+\.[0-9]+\.[0-9]+$" --version
+expect 0 "version block file version 0\.3\.1281\.4208, product version 4\.2\.8\.37; build id [0-9a-f]+" --version
 expect 0 "found 4 options" session --library "$library" --description "$with_tray"
+
+# Request codes as query reads them: negative, hex, after --; unknown codes are asked too.
+expect 0 "^request +-1$" query -1
+expect 0 "^bytes written +0$" query -- -1
+expect 0 "^request +102$" query 0x66
+expect 0 "^answer +0$" query 0 --in -7
+expect 0 '"bytes_written": 0' --json query 9999
+
+# One spelling of no answer in text, one rule in JSON: null for none, "" for an empty text.
+expect 0 "^model by name \(1\) +8741 +8742 +\(none\) *$" models
+expect 1 "^community name +\"\"$" autoconfig --library "$bin/option-library-no-string/qdpscssx.dll" --description "$with_tray"
+run --json autoconfig --library "$bin/option-library-no-string/qdpscssx.dll" --description "$with_tray" | python3 -c '
+import json, sys
+r = json.load(sys.stdin)
+assert r["community_name"] == "" and r["library_file_name"] == "qdpscssx.dll", r' || bad "an empty text is not \"\" in JSON"
+run --json models | python3 -c '
+import json, sys
+m = json.load(sys.stdin)
+assert m[2]["model_by_name"] is None and m[2]["pair1_text"] == "", m[2]' || bad "models: no answer is not null or an empty text is not \"\""
+for args in models "query 108" "query 1006 --in 4" "autoconfig --library $library --model 1234" \
+            "session --library Z:\\no\\such.dll" "picture KTPaperTrayConfiguration=Nope"; do
+  spelled=$(eval "run $args" | grep -nE '\(null\)|\(empty\)|\(not reported\)|\bnull\b|  -( |$)')
+  [ -z "$spelled" ] || bad "'$args' spells no answer otherwise than (none): $spelled"
+done
+
+# One schema per command, and no schema without its command.
+commands=$(run --help | sed -n '/^commands:/,/^$/p' | awk '/^  [a-z]/ { print $1 }' | sort)
+schemas_present=$(cd "$schemas" && ls -- *.schema.json | sed 's/\.schema\.json$//' | sort)
+[ -n "$commands" ] && [ "$commands" = "$schemas_present" ] ||
+  bad "commands [$(echo $commands)] and schemas [$(echo $schemas_present)] differ"
 
 # Every command's JSON against its documented shape (gallery needs a display:
 # tools/test.d/dialog-gallery checks it).
 shape models
-for request in 0 1 2 3 4 7 102 103 105 108 109 400 450 600 601 605 1001 1002 1003 1004 1005 1006 1007; do
+# Every request the host decodes, as its help lists them, and codes it does not.
+requests=$(run query --help | sed -n '/decodes the answers of/,/and asks any other code/p' | grep -E '^ +[0-9]' | tr -s ' \n' ' ')
+[ "$(wc -w <<<"$requests")" -ge 20 ] || bad "query --help lists no request codes: '$requests'"
+for request in $requests -1 -2147483648 9999 0x7FFFFFFF; do
   case $request in
     0) in=(--in 1003) ;; 1) in=(--in "Veltra 7720N") ;; 3|4|601) in=(--in KTPaperTrayConfiguration) ;;
     7) in=(--in "KTPaperTrayConfiguration,None") ;; 1003) in=(--in "$library") ;; 1006) in=(--in 26) ;;
@@ -91,6 +127,7 @@ for args in --help -h help "help query" "query --help" "models --help" "autoconf
   grep -q "feature mask" <<<"$out" && bad "'$args' ran the command instead of its help"
 done
 grep -q "^example:" <<<"$(run query --help)" || bad "query --help gives no example"
+run query --help | tr -s "\n " " " | grep -qE "decimal .*hex after 0x .*negative" || bad "query --help does not say which number forms it reads"
 columns=$(run --help | sed -n '/^commands:/,/^$/p' | grep -E '^  [a-z]' | awk '{ print index($0, $2) }' | sort -u | wc -l)
 [ "$columns" = 1 ] || bad "the overview's summaries start in $columns different columns"
 
@@ -112,8 +149,28 @@ done <<EOF_CASES
 2|unknown option '--frob'|models --frob
 2|unexpected argument 'extra'|models extra junk
 2|unexpected argument 'x'|version x
-2|unknown request 9999|query 9999
+2|--json given twice|--json models --json
+2|--module given twice|--module a.dll --module b.dll models
+2|--png given twice|picture --png a.png --png b.png
+2|--version given twice|--version --version
+2|unexpected argument 'models' beside --version|--version models
+2|unexpected argument 'extra' beside --help|query --help extra
+2|unexpected argument '1003' beside -h|query 1003 -h
+2|unexpected argument 'models' after --help|--help models
 2|not a request code|query seven
+2|'2147483648' is not a request code|query 2147483648
+2|'-2147483649' is not a request code|query -2147483649
+2|query 0: --in must be a request code, not '0x'|query 0 --in 0x
+2|unexpected argument '--in'|query 0 -- --in 1
+2|query: --in has characters the ANSI code page cannot hold|query 1 --in 'Ω☃'
+2|autoconfig: --library has characters|autoconfig --library 'Z:\\☃.dll'
+2|autoconfig: --description has characters|autoconfig --library x --description '☃.txt'
+2|session: --product has characters|session --library x --product '☃'
+2|picture: '☃=1' has characters|picture '☃=1'
+2|malformed setting '--model'|picture -- --model
+2|'a=b,c=d' holds more than one setting|picture a=b,c=d
+2|--in must be FIRST,SECOND, not 'KTPaperTrayConfiguration'|query 7 --in KTPaperTrayConfiguration
+2|--in must be the buffer capacity in bytes, 0 to 4096, not '4097'|query 1006 --in 4097
 2|needs --in|query 4
 2|--in needs a value|query 0 --in
 2|--in given twice|query 0 --in 1 --in 2
@@ -127,7 +184,7 @@ done <<EOF_CASES
 2|--library PATH is required|session
 2|help: unexpected argument|help query extra
 1|cannot load module .*error 126 \(|--module 'Z:\\no\\such\\module.dll' models
-1|cannot load module .*error 193 \(|--module '$(winpath "$schema")' models
+1|cannot load module .*error 193 \(|--module '$(winpath "$schemas/query.schema.json")' models
 1|has no OupmFunction export|--module '$(winpath "$library")' models
 1|cannot create folder .*error 3 \(|images 'Z:\\no\\such\\parent\\dir'
 1|cannot write .*error 3 \(|picture KTPaperTrayConfiguration=1TrayModule --png 'Z:\\no\\such\\dir\\p.png'
@@ -138,6 +195,9 @@ done <<EOF_CASES
 1|failed with code 7|autoconfig --library '$library' --description '$scratch/failing.txt'
 1|model 1234 has no option library|autoconfig --library '$library' --model 1234
 1|serves no model named|session --library '$library' --product Nope
+1|session found no options: option library .* not found: error 3 \(|session --library 'Z:\\no\\such\\qdpscssx.dll'
+1|session found no options: .*has no export KTZADC_GetValueString|session --library '$bin/option-library-no-string/qdpscssx.dll' --description '$with_tray'
+1|session found no options: .*failed with code 7|session --library '$library' --description '$scratch/failing.txt'
 EOF_CASES
 [ -e "$no_display" ] && bad "gallery under the null driver wrote $no_display"
 

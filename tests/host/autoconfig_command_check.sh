@@ -40,10 +40,10 @@ assert r["snmp_version"] == 0  # the sample makes this query fail
 PY
 
 out=$(run autoconfig --library "$bin/option-library-no-string/qdpscssx.dll" --description "$samples/with-tray-module.txt")
-expect "library without the string export" "$out" "pairs                0" "community name       (empty)" "SNMP version         2"
+expect "library without the string export" "$out" "pairs                0" "community name       \"\"" "SNMP version         2"
 
 out=$(run autoconfig --library "$bin/qdpscssx.dll" --model 1234)
-expect "model without a row" "$out" "option library       (null)" "pairs                0" "SNMP version         0"
+expect "model without a row" "$out" "option library       (none)" "pairs                0" "SNMP version         0"
 
 "$wine_exec" "$host" autoconfig --library "$bin/qdpscssx.dll" --printer "No Such Printer" >/dev/null 2>&1 \
   && bad "an unknown printer must fail"
