@@ -21,6 +21,7 @@
 
 #include "host/command.h"
 #include "host/files.h"
+#include "host/gdi.h"
 #include "host/html.h"
 #include "host/image_gallery.h"
 #include "host/json.h"
@@ -30,65 +31,6 @@
 
 namespace host {
 namespace {
-
-// Owners for the GDI objects of one picture, so that every early return
-// gives each back. A selection is undone before the object it selected is
-// deleted: declare it after that object.
-class WindowDc {
- public:
-  explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
-  ~WindowDc() {
-    if (dc_ != nullptr) ReleaseDC(window_, dc_);
-  }
-  WindowDc(const WindowDc&) = delete;
-  WindowDc& operator=(const WindowDc&) = delete;
-  HDC get() const { return dc_; }
-
- private:
-  HWND window_;
-  HDC dc_;
-};
-
-class MemoryDc {
- public:
-  explicit MemoryDc(HDC like) : dc_(CreateCompatibleDC(like)) {}
-  ~MemoryDc() {
-    if (dc_ != nullptr) DeleteDC(dc_);
-  }
-  MemoryDc(const MemoryDc&) = delete;
-  MemoryDc& operator=(const MemoryDc&) = delete;
-  HDC get() const { return dc_; }
-
- private:
-  HDC dc_;
-};
-
-template <typename Handle>
-class GdiObject {
- public:
-  explicit GdiObject(Handle handle) : handle_(handle) {}
-  ~GdiObject() {
-    if (handle_ != nullptr) DeleteObject(handle_);
-  }
-  GdiObject(const GdiObject&) = delete;
-  GdiObject& operator=(const GdiObject&) = delete;
-  Handle get() const { return handle_; }
-
- private:
-  Handle handle_;
-};
-
-class Selection {
- public:
-  Selection(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
-  ~Selection() { SelectObject(dc_, old_); }
-  Selection(const Selection&) = delete;
-  Selection& operator=(const Selection&) = delete;
-
- private:
-  HDC dc_;
-  HGDIOBJ old_;
-};
 
 struct Shot {
   std::uint16_t id = 0;
@@ -262,7 +204,7 @@ bool ClientIsBlank(HWND dialog, const RECT& window, const std::uint32_t* px, int
 // Empty picture places get a dotted outline, so that the layout shows where
 // the host puts its images.
 void OutlineEmptyPictures(HWND dialog, const RECT& window, HDC memory) {
-  GdiObject<HPEN> pen(CreatePen(PS_DOT, 1, RGB(128, 128, 128)));
+  PenOwner pen(CreatePen(PS_DOT, 1, RGB(128, 128, 128)));
   Selection penSelected(memory, pen.get());
   Selection brushSelected(memory, GetStockObject(NULL_BRUSH));
   SetBkMode(memory, TRANSPARENT);
@@ -280,7 +222,7 @@ bool Capture(HWND dialog, RgbImage* image, bool* blank) {
   GetWindowRect(dialog, &window);
   const int w = window.right - window.left, h = window.bottom - window.top;
   WindowDc screen(nullptr);
-  MemoryDc memory(screen.get());
+  DcOwner memory(CreateCompatibleDC(screen.get()));
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = w;
@@ -288,7 +230,7 @@ bool Capture(HWND dialog, RgbImage* image, bool* blank) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  GdiObject<HBITMAP> bitmap(CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  BitmapOwner bitmap(CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (bitmap.get() == nullptr) return false;
   Selection selected(memory.get(), bitmap.get());
   const bool ok = BitBlt(memory.get(), 0, 0, w, h, screen.get(), window.left, window.top, SRCCOPY) != FALSE;
@@ -339,7 +281,7 @@ std::string MenuHtml(HMODULE module, const std::wstring& name, Json* data) {
 // whether this display paints.
 bool DisplayPaints() {
   constexpr COLORREF kProbe = RGB(0x12, 0x9A, 0x56);
-  GdiObject<HBRUSH> brush(CreateSolidBrush(kProbe));
+  BrushOwner brush(CreateSolidBrush(kProbe));
   WNDCLASSW wc{};
   wc.lpfnWndProc = DefWindowProcW;
   wc.hInstance = GetModuleHandleW(nullptr);

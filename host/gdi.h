@@ -48,6 +48,27 @@ using BitmapOwner = Owned<HBITMAP, DeleteGdiObject>;
 using BrushOwner = Owned<HBRUSH, DeleteGdiObject>;
 using IconOwner = Owned<HICON, DestroyIconHandle>;
 using CursorOwner = Owned<HCURSOR, DestroyCursorHandle>;
+using PenOwner = Owned<HPEN, DeleteGdiObject>;
+
+// A window's (or, for no window, the screen's) device context from GetDC,
+// given back to that window.
+class WindowDc {
+ public:
+  explicit WindowDc(HWND window) : window(window), dc(GetDC(window)) {}
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+  ~WindowDc() {
+    if (dc == nullptr) return;
+    const DWORD error = GetLastError();
+    ReleaseDC(window, dc);
+    SetLastError(error);
+  }
+  HDC get() const { return dc; }
+
+ private:
+  HWND window;
+  HDC dc;
+};
 
 // An object selected into a device context until the end of the scope, when
 // the one it replaced goes back (before the context or the object is freed,

@@ -121,26 +121,27 @@ class SettingsKey {
         std::fprintf(stderr, "cannot create HKLM\\%ls\n", path.c_str());
         return;
       }
-      if (disposition == REG_CREATED_NEW_KEY) made_.push_back(path);
+      if (disposition == REG_CREATED_NEW_KEY) madeKeys.push_back(path);
       if (rest.empty()) {
         const DWORD zero = 0;
         for (const wchar_t* value : {L"DebugLevel", L"MaxHeapSize"})
           RegSetValueExW(key, value, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), sizeof zero);
-        ok_ = true;
+        opened = true;
       }
       RegCloseKey(key);
       path += L'\\';
     }
   }
   ~SettingsKey() {
-    for (auto made = made_.rbegin(); made != made_.rend(); ++made) RegDeleteKeyW(HKEY_LOCAL_MACHINE, made->c_str());
+    for (auto made = madeKeys.rbegin(); made != madeKeys.rend(); ++made)
+      RegDeleteKeyW(HKEY_LOCAL_MACHINE, made->c_str());
   }
-  bool ok() const { return ok_; }
-  bool existed() const { return made_.empty(); }
+  bool ok() const { return opened; }
+  bool existed() const { return madeKeys.empty(); }
 
  private:
-  std::vector<std::wstring> made_;
-  bool ok_ = false;
+  std::vector<std::wstring> madeKeys;
+  bool opened = false;
 };
 
 }  // namespace

@@ -24,12 +24,12 @@ BOOLEAN WINAPI SystemFunction036(PVOID buffer, ULONG length);
 
 // A smashed stack or a fortified call's overflow: nothing of this process can
 // be trusted any more, so it ends at once with the status Windows uses for it.
-[[noreturn]] DEZARIZ_UNPROTECTED void __stack_chk_fail() {
+__attribute__((noreturn)) DEZARIZ_UNPROTECTED void __stack_chk_fail() {
   TerminateProcess(GetCurrentProcess(), STATUS_STACK_BUFFER_OVERRUN);
   __builtin_trap();
 }
-[[noreturn]] DEZARIZ_UNPROTECTED void __stack_chk_fail_local() { __stack_chk_fail(); }
-[[noreturn]] DEZARIZ_UNPROTECTED void __chk_fail() { __stack_chk_fail(); }
+__attribute__((noreturn)) DEZARIZ_UNPROTECTED void __stack_chk_fail_local() { __stack_chk_fail(); }
+__attribute__((noreturn)) DEZARIZ_UNPROTECTED void __chk_fail() { __stack_chk_fail(); }
 
 }  // extern "C"
 

@@ -37,7 +37,8 @@ void MeetTheOthers() {
   while (arrived.load() < kThreads && std::chrono::steady_clock::now() < until) std::this_thread::yield();
 }
 
-std::int32_t Text(void*, const char* name, std::uint32_t, char* value) {
+std::int32_t Text(void*, const char* name, std::uint32_t, void* destination) {
+  char* value = static_cast<char*>(destination);
   const std::string n = name;
   const char* text = n == "_KTZADC_NetworkAddress" ? "192.0.2.41" : n == "_KTZADC_CommunityName" ? "public" : nullptr;
   if (text == nullptr) return 2;
@@ -46,13 +47,15 @@ std::int32_t Text(void*, const char* name, std::uint32_t, char* value) {
   return 0;
 }
 
-std::int32_t Integer(void*, const char* name, std::uint32_t, std::int32_t* value) {
+std::int32_t Integer(void*, const char* name, std::uint32_t, void* destination) {
+  auto* value = static_cast<std::int32_t*>(destination);
   const std::string n = name;
   *value = n == "NumberOfInputTray" ? 3 : n == "MemorySizeInMByte" ? 512 : n == "_KTZADC_SNMPVersion" ? 2 : 0;
   return 0;
 }
 
-std::int32_t Boolean(void*, const char* name, std::uint32_t, std::uint16_t* value) {
+std::int32_t Boolean(void*, const char* name, std::uint32_t, void* destination) {
+  auto* value = static_cast<std::uint16_t*>(destination);
   *value = std::string(name) == "HardDisk" ? 0 : 1;
   return 0;
 }

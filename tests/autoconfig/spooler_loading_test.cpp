@@ -23,13 +23,13 @@ void* const kNoSuchPrinter = reinterpret_cast<void*>(std::uintptr_t{0x7A3C});
 
 class FreshModule {
  public:
-  FreshModule() : module_(LoadLibraryW(ModulePath().c_str())) {
-    if (module_ != nullptr) oupm_ = OUPM_FUNCTION_FROM_PROC(GetProcAddress(module_, OUPM_EXPORT_NAME));
+  FreshModule() : library(LoadLibraryW(ModulePath().c_str())) {
+    if (library != nullptr) entry = OUPM_FUNCTION_FROM_PROC(GetProcAddress(library, OUPM_EXPORT_NAME));
   }
   ~FreshModule() {
-    if (module_ != nullptr) FreeLibrary(module_);
+    if (library != nullptr) FreeLibrary(library);
   }
-  OupmFunctionPtr oupm() const { return oupm_; }
+  OupmFunctionPtr oupm() const { return entry; }
 
   // Request 1003 for the 7720DN with no library path (it latches nothing).
   std::int32_t Configure(void* printer) const {
@@ -41,13 +41,13 @@ class FreshModule {
     std::memset(&result, 0x5A, sizeof result);
     result.pairs = pairs;
     result.printerHandle = printer;
-    oupm_(OUPM_REQ_AUTO_CONFIGURE, k7720DN, reinterpret_cast<std::intptr_t>(&request), &result);
+    entry(OUPM_REQ_AUTO_CONFIGURE, k7720DN, reinterpret_cast<std::intptr_t>(&request), &result);
     return result.pairCount;
   }
 
  private:
-  HMODULE module_;
-  OupmFunctionPtr oupm_ = nullptr;
+  HMODULE library;
+  OupmFunctionPtr entry = nullptr;
 };
 
 TEST(SpoolerLoading, NeitherTheLoadNorOtherRequestsLoadTheSpooler) {
