@@ -9,6 +9,8 @@
 #                             stderr, exit 2
 #   cli_missing WHAT          the one-line refusal of a missing argument, exit 2
 #   cli_no_arguments "$@"     --help, or refuses the first argument given
+#   cli_bad_usage MESSAGE     any other refusal of the arguments, one line, exit 2
+#   cli_say MESSAGE           one line on stderr, after the script's name
 # A script's help comes before anything is built or run.
 cli_script=$(realpath --relative-to="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)" "$0")
 
@@ -42,6 +44,15 @@ cli_refuse() {
 cli_missing() {
   echo "$cli_script: no $1 given (try $cli_script --help)" >&2
   exit 2
+}
+
+cli_bad_usage() {
+  echo "$cli_script: $1 (try $cli_script --help)" >&2
+  exit 2
+}
+
+cli_say() {
+  echo "$cli_script: $1" >&2
 }
 
 cli_no_arguments() {
