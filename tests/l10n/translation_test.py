@@ -74,7 +74,7 @@ class CheckTest(Scratch):
             ('read-only text changed', {REGISTRY_KEY: 'Software\\Autre\\'}, {}, REGISTRY_KEY,
              'a read-only text was changed'),
             ('placeholder dropped', {'STRINGTABLE/IDS_ADVANCED_DOCUMENT_SETTINGS': 'Paramètres avancés'}, {},
-             'STRINGTABLE/IDS_ADVANCED_DOCUMENT_SETTINGS', 'format specifications'),
+             'STRINGTABLE/IDS_ADVANCED_DOCUMENT_SETTINGS', "in 'msgid' and 'msgstr' does not match"),
             ('accelerator dropped', {'IDD_CONFIG_PAGE/IDC_ENABLE_ACCOUNT': 'Activer le compte'}, {},
              'IDD_CONFIG_PAGE/IDC_ENABLE_ACCOUNT', 'accelerator'),
             ('own clash with a text left in the source', {'IDD_CONFIG_PAGE/IDC_ACCOUNT_TOOL': '&Employer l\'outil'}, {},
