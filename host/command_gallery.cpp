@@ -533,15 +533,10 @@ int Gallery(const CommandContext& context) {
   }
 
   Json images;
-  if (!WriteImageGallery(module, folder + L"images", &images, &error)) return Failed("gallery: " + error);
+  // The pictures alone: their page here links the dialogs, which the images command's own page cannot.
+  if (!WriteImageFiles(module, folder + L"images", &images, &error)) return Failed("gallery: " + error);
   std::set<std::string> stored;
-  for (const Json& p : images["pictures"]) {
-    const std::string kind = p["kind"].get<std::string>();
-    stored.insert((kind == "bitmap"       ? "bitmap:"
-                   : kind == "icon group" ? "icon:"
-                                          : "cursor:") +
-                  std::to_string(p["id"].get<int>()));
-  }
+  for (const Json& p : images["pictures"]) stored.insert(PictureKey(p));
   std::string html = DialogsPage(moduleName, language, shots, notes, groups, stored);
   html += "<h2 id=\"menus\">Pop-up menus</h2>\n<ul>\n";
   Json menuList = Json::array();
@@ -553,7 +548,6 @@ int Gallery(const CommandContext& context) {
   html +=
       "</ul>\n<p><a href=\"images/index.html\">Every bitmap, icon and the cursor</a>, as stored and as a dialog "
       "shows them · <a href=\"#contents\">contents</a></p>\n</body></html>\n";
-  // The images command's own page knows nothing of the dialogs; this one links them.
   const std::wstring imagesIndex = folder + L"images\\index.html";
   if (!WriteWholeFile(imagesIndex, ImagesPage(moduleName, language, images, notes)))
     return FailedWith("gallery: cannot write " + Utf8(imagesIndex), GetLastError());

@@ -318,9 +318,8 @@ std::string IndexPage(const std::vector<Row>& rows) {
   return html + "</table>\n</body></html>\n";
 }
 
-}  // namespace
-
-bool WriteImageGallery(HMODULE module, const std::wstring& folder, Json* listing, std::string* error) {
+// The pictures as PNG files, and the index page when writeIndex says so.
+bool WriteImages(HMODULE module, const std::wstring& folder, bool writeIndex, Json* listing, std::string* error) {
   if (!MakeFolder(folder, error)) return false;
   const GalleryFolder out{folder + L"\\", error};
   std::vector<Row> rows;
@@ -329,7 +328,7 @@ bool WriteImageGallery(HMODULE module, const std::wstring& folder, Json* listing
       !AddGroups(module, GroupKind{"cursor", RT_GROUP_CURSOR, IMAGE_CURSOR, true}, out, &rows))
     return false;
   const std::wstring index = out.dir + L"index.html";
-  if (!WriteWholeFile(index, IndexPage(rows)))
+  if (writeIndex && !WriteWholeFile(index, IndexPage(rows)))
     return out.Fail("cannot write " + Utf8(index) + ": " + WindowsError(GetLastError()));
   if (listing != nullptr) {
     Json pictures = Json::array();
@@ -337,6 +336,16 @@ bool WriteImageGallery(HMODULE module, const std::wstring& folder, Json* listing
     *listing = {{"folder", Utf8(folder)}, {"index", Utf8(index)}, {"count", rows.size()}, {"pictures", pictures}};
   }
   return true;
+}
+
+}  // namespace
+
+bool WriteImageGallery(HMODULE module, const std::wstring& folder, Json* listing, std::string* error) {
+  return WriteImages(module, folder, /*writeIndex=*/true, listing, error);
+}
+
+bool WriteImageFiles(HMODULE module, const std::wstring& folder, Json* listing, std::string* error) {
+  return WriteImages(module, folder, /*writeIndex=*/false, listing, error);
 }
 
 namespace {

@@ -14,6 +14,9 @@ namespace host {
 // Writes into folder (created when missing, its parent must exist). On the
 // first failure stops and says why in error; listing gets the pictures as data.
 bool WriteImageGallery(HMODULE module, const std::wstring& folder, Json* listing, std::string* error);
+// The same without the index page, for a caller that writes a page of its own
+// (listing still names folder\index.html as the index).
+bool WriteImageFiles(HMODULE module, const std::wstring& folder, Json* listing, std::string* error);
 
 // Creates a folder, or finds it there; error says why not.
 bool MakeFolder(const std::wstring& folder, std::string* error);
