@@ -55,14 +55,14 @@ class CollectorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::hosted::ResetLoader();
-    ProcessOptionLibraryBinding() = OptionLibraryBinding{};  // as after a fresh load
+    ProcessOptionLibraryBinding().Reset();  // as after a fresh load
     InstallFakeOptionLibrary(kPath);
   }
   void TearDown() override {
     EXPECT_EQ(Loader().frees, Loader().loads) << "the library must be freed after every query";
     EXPECT_EQ(Loader().unbalancedFrees, 0);
     ReleaseOptionLibraryScratch();
-    ProcessOptionLibraryBinding() = OptionLibraryBinding{};
+    ProcessOptionLibraryBinding().Reset();
     platform::hosted::ResetLoader();
   }
 };
@@ -160,10 +160,10 @@ TEST_F(CollectorTest, LibrarySource) {
     fake = FakeOptionLibrary{};
     fake.Text("_KTZADC_NetworkAddress", "192.0.2.17");
     c.answers(fake);
-    ASSERT_TRUE(LatchOptionLibraryPath(kPath.c_str()));
+    ASSERT_NE(AcceptOptionLibraryPath(kPath.c_str()), nullptr);
     HostResult r;
     int context = 0;
-    CollectInstalledOptions(&context, &r.record);
+    CollectInstalledOptions(kPath.c_str(), &context, &r.record);
     EXPECT_EQ(r.Collected(), c.pairs) << c.name;
     EXPECT_EQ(fake.asked, c.asked) << c.name;
     for (void* passed : fake.contexts) EXPECT_EQ(passed, &context) << c.name;
@@ -176,7 +176,7 @@ TEST_F(CollectorTest, LibrarySource) {
 }
 
 TEST_F(CollectorTest, LibraryTextsAreCutToTheirField) {
-  ASSERT_TRUE(LatchOptionLibraryPath(kPath.c_str()));
+  ASSERT_NE(AcceptOptionLibraryPath(kPath.c_str()), nullptr);
   struct Case {
     std::size_t length;
     std::size_t kept;
@@ -185,7 +185,7 @@ TEST_F(CollectorTest, LibraryTextsAreCutToTheirField) {
     const std::string address(c.length, '7');
     FakeLibrary().Text("_KTZADC_NetworkAddress", address);
     HostResult r;
-    CollectInstalledOptions(nullptr, &r.record);
+    CollectInstalledOptions(kPath.c_str(), nullptr, &r.record);
     EXPECT_EQ(std::string(r.record.networkAddress), address.substr(0, c.kept)) << c.length;
     // Only the text and its terminator are written; the next field keeps the host's bytes.
     for (std::size_t i = c.kept + 1; i < sizeof r.record.networkAddress; ++i)
@@ -277,7 +277,7 @@ TEST_F(CollectorTest, SpoolerSource) {
       HostResult r;
       r.record.printerHandle = &printer;
       const std::string name = std::string(c.name) + (missingReportsBufferSize ? " (Wine)" : "");
-      CollectInstalledOptions(nullptr, &r.record);
+      CollectInstalledOptions(kPath.c_str(), nullptr, &r.record);
       EXPECT_EQ(r.Collected(), c.pairs) << name;
       EXPECT_EQ(printer.reads, c.read) << name;
       EXPECT_TRUE(r.AddressUntouched()) << name;
