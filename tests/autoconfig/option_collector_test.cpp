@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "autoconfig/host_records.h"
 #include "autoconfig/option_library_binding.h"
 #include "autoconfig/option_library_scratch.h"
 #include "platform/hosted/loader_fakes.h"
@@ -83,6 +84,17 @@ TEST(AppendPair, SkipsAPairWithoutBothTexts) {
   result.AppendPair("QDHardDisk", nullptr);
   result.AppendPair("QDHardDisk", "True");
   EXPECT_EQ(r.Collected(), (Pairs{{"QDHardDisk", "True"}}));
+}
+
+// The count is the host's memory: one the array has no room at leaves the pairs alone.
+TEST(AppendPair, WritesNothingAtACountOutsideTheHostsFourPairs) {
+  for (std::int32_t count : {4, 5, INT_MAX, -1, INT_MIN}) {
+    HostResult r;
+    r.record.pairCount = count;
+    AutoConfigResultView(&r.record).AppendPair("QDHardDisk", "True");
+    EXPECT_EQ(r.record.pairCount, count) << count;
+    for (const OptionPair& pair : r.pairs) EXPECT_EQ(pair.keyword, nullptr) << count;
+  }
 }
 
 TEST_F(CollectorTest, LibrarySource) {
@@ -428,6 +440,31 @@ TEST_F(AutoConfigurationTest, LongCommunityNameIsCutToItsField) {
   EXPECT_EQ(std::string(r.result()->communityName), std::string(33, 'c'));
   EXPECT_EQ(r.result()->snmpVersion, 1);
   EXPECT_EQ(r.Changed(96, 104), std::vector<std::size_t>{}) << "the printer handle is the host's";
+}
+
+// An empty path, accepted before any latch, stays this request's path: a
+// path latched meanwhile (here by the first load's hook, as another thread
+// would) is not loaded by its later queries.
+TEST_F(AutoConfigurationTest, EmptyPathRequestLoadsNothingWhenAPathIsLatchedMeanwhile) {
+  FakeOptionLibrary& fake = FakeLibrary();
+  fake.Text("_KTZADC_NetworkAddress", "192.0.2.17");
+  fake.Text("_KTZADC_CommunityName", "public");
+  fake.Number("_KTZADC_SNMPVersion", 3);
+  Loader().beforeLoad = [](const char*) {
+    Loader().beforeLoad = nullptr;
+    EXPECT_NE(AcceptOptionLibraryPath(kPath.c_str()), nullptr);
+  };
+  Record r;
+  Run(k7720DN, "", nullptr, &r);
+  EXPECT_EQ(Loader().beforeLoad, nullptr) << "the request loaded nothing at all";
+  EXPECT_EQ(Loader().loads, 0) << "a library the request never named";
+  EXPECT_EQ(r.result()->pairCount, 0);
+  EXPECT_EQ(r.result()->communityName[0], '\0');
+  EXPECT_EQ(r.result()->snmpVersion, 0);
+
+  Record latched;  // the next request with the latched path reads it
+  Run(k7720DN, kPath.c_str(), nullptr, &latched);
+  EXPECT_STREQ(latched.result()->communityName, "public");
 }
 
 TEST_F(AutoConfigurationTest, RefusedRequestsWriteOnlyThePairCount) {
