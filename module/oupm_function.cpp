@@ -7,5 +7,5 @@ using namespace dezariz;
 extern "C" std::intptr_t OupmFunction(std::int32_t request, std::uint32_t modelId, std::intptr_t in, void* out) {
   const RequestHandler handler = FindRoute(request);
   if (handler == nullptr) return 0;  // a code without a handler leaves out alone
-  return handler(static_cast<ModelId>(modelId & 0xFFFF), in, out);
+  return handler(request, modelId, in, out);
 }
