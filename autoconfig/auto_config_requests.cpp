@@ -33,8 +33,7 @@ void RunAutoConfiguration(const OptionSource* source, const void* request, void*
   CollectInstalledOptions(library, hostContext, result);
 
   // Asked of the library whichever source the collector took.
-  if (QueryOptionString(library, hostContext, "_KTZADC_CommunityName", 0, out.CommunityName(), kCommunityNameSize) !=
-      0)
+  if (QueryOptionString(library, hostContext, "_KTZADC_CommunityName", 0, out.CommunityName(), kCommunityNameSize) != 0)
     out.CommunityName()[0] = '\0';
   std::int32_t version = 0;
   if (QueryOptionInteger(library, hostContext, "_KTZADC_SNMPVersion", 0, &version) != 0) version = 0;

@@ -69,7 +69,8 @@ void CollectFromSpooler(AutoConfigResultView result) {
 }
 
 void CollectFromLibrary(const char* library, void* hostContext, AutoConfigResultView result) {
-  if (QueryOptionString(library, hostContext, "_KTZADC_NetworkAddress", 0, result.NetworkAddress(), kNetworkAddressSize) != 0)
+  if (QueryOptionString(library, hostContext, "_KTZADC_NetworkAddress", 0, result.NetworkAddress(),
+                        kNetworkAddressSize) != 0)
     return;
 
   std::uint16_t duplex = 0;

@@ -101,14 +101,13 @@ bool OptionLibraryBinding::ResolveLoaderEntries(LoaderEntryCache* resolved) {
     // thread inside a DLL's attach already holds that one while it asks here.
     resolved->kernel = platform::GetModuleHandleA("KERNEL32");
     if (resolved->kernel == nullptr) return false;
-    resolved->loadLibraryEx = reinterpret_cast<platform::LoadLibraryExAEntry>(
-        platform::GetProcAddress(resolved->kernel, "LoadLibraryExA"));
+    resolved->loadLibraryEx =
+        reinterpret_cast<platform::LoadLibraryExAEntry>(platform::GetProcAddress(resolved->kernel, "LoadLibraryExA"));
     resolved->freeLibrary =
         reinterpret_cast<platform::FreeLibraryEntry>(platform::GetProcAddress(resolved->kernel, "FreeLibrary"));
-    resolved->getProcAddress = reinterpret_cast<platform::GetProcAddressEntry>(
-        platform::GetProcAddress(resolved->kernel, "GetProcAddress"));
-    if (resolved->loadLibraryEx == nullptr || resolved->freeLibrary == nullptr ||
-        resolved->getProcAddress == nullptr)
+    resolved->getProcAddress =
+        reinterpret_cast<platform::GetProcAddressEntry>(platform::GetProcAddress(resolved->kernel, "GetProcAddress"));
+    if (resolved->loadLibraryEx == nullptr || resolved->freeLibrary == nullptr || resolved->getProcAddress == nullptr)
       return false;  // nothing kept: the next query tries again
     loadLibraryEx.store(resolved->loadLibraryEx, std::memory_order_relaxed);
     freeLibrary.store(resolved->freeLibrary, std::memory_order_relaxed);

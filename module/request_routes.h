@@ -33,7 +33,6 @@ struct Route {
 
 namespace route_adapters {
 
-
 // The auto-configuration requests see the model's option source, not the
 // catalogue: null for a model without one.
 constexpr const OptionSource* OptionSourceOf(ModelId model) {

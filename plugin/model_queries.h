@@ -66,8 +66,7 @@ inline constexpr NameSizes kNameSizes = MeasureNames();
 template <std::size_t... Row>
 std::size_t RowNamed(const char* name, std::size_t bytes, std::index_sequence<Row...>) {
   std::size_t row = kEndRow;
-  (void)((kNameSizes.bytes[Row] == bytes &&
-                  nul_scan::SameBytes(kModelCatalogue[Row].name, name, kNameSizes.bytes[Row])
+  (void)((kNameSizes.bytes[Row] == bytes && nul_scan::SameBytes(kModelCatalogue[Row].name, name, kNameSizes.bytes[Row])
               ? (row = Row, true)
               : false) ||
          ...);
@@ -104,9 +103,7 @@ inline constexpr FeatureTexts kFeatureTexts = MeasureFeatureTexts();
 // The row number of the model in the catalogue, kEndRow for an unknown one.
 constexpr std::size_t ModelRow(ModelId model) { return &FindModel(model) - kModelCatalogue; }
 
-namespace model_query_parts {
-
-}  // namespace model_query_parts
+namespace model_query_parts {}  // namespace model_query_parts
 
 inline void QueryRequestSupported(ModelId model, std::int32_t testedCode, OutValue<std::uint32_t> out) {
   // Code 1 (model by name) must work before the host knows any model.
@@ -149,8 +146,7 @@ inline void QueryFeatureNumber(ModelId model, OutValue<std::uint32_t> out) {
   out.Store(feature != nullptr ? feature->value : 0);
 }
 
-inline void QueryRuleTable(ModelId model, const TextFieldRule* ModelEntry::*table,
-                           OutValue<const TextFieldRule*> out) {
+inline void QueryRuleTable(ModelId model, const TextFieldRule* ModelEntry::*table, OutValue<const TextFieldRule*> out) {
   out.Store(FindModel(model).*table);
 }
 

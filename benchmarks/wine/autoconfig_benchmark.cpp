@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
   std::printf("library loads per request 1003: %ld, pairs: %d (floor: as many bare load/find/export/free cycles)\n",
               cycles, result.pairCount);
   const bench::Spread one = bench::PairedRatio(rounds, 1, autoconfigure, bare);
-  std::printf("%-46s %9.1f us %9.1f us  ratio %5.2f [%5.2f .. %5.2f]\n", "request 1003, one thread",
-              one.figure * 1e6, one.floor * 1e6, one.median, one.min, one.max);
+  std::printf("%-46s %9.1f us %9.1f us  ratio %5.2f [%5.2f .. %5.2f]\n", "request 1003, one thread", one.figure * 1e6,
+              one.floor * 1e6, one.median, one.min, one.max);
 
   // Many threads at once, each with its own record: every round runs the
   // threads' requests and, as its floor, the same threads' bare cycles; the

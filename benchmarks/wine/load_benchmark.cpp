@@ -57,12 +57,12 @@ void ReportLoads(const char* setting, const std::vector<Dll>& dlls, int rounds) 
   const Dll& attachOnly = dlls[1];
   const Dll& module = dlls[2];
   std::printf("-- %s (floors: %s, %s)\n", setting, empty.label, attachOnly.label);
-  const bench::Spread toEmpty =
-      bench::PairedRatio(rounds, 1, [&] { LoadUnload(module.path); }, [&] { LoadUnload(empty.path); });
+  const bench::Spread toEmpty = bench::PairedRatio(
+      rounds, 1, [&] { LoadUnload(module.path); }, [&] { LoadUnload(empty.path); });
   std::printf("%-46s %9.1f us %9.1f us  ratio %5.2f [%5.2f .. %5.2f] to the empty DLL\n", "load + unload",
               toEmpty.figure * 1e6, toEmpty.floor * 1e6, toEmpty.median, toEmpty.min, toEmpty.max);
-  const bench::Spread toAttach =
-      bench::PairedRatio(rounds, 1, [&] { LoadUnload(module.path); }, [&] { LoadUnload(attachOnly.path); });
+  const bench::Spread toAttach = bench::PairedRatio(
+      rounds, 1, [&] { LoadUnload(module.path); }, [&] { LoadUnload(attachOnly.path); });
   char figure[96];
   std::snprintf(figure, sizeof figure, "load + unload, %s, to the attach alone", setting);
   bench::Goal(figure, "us", 1e6, toAttach, "<=", 1.05);

@@ -108,8 +108,8 @@ int main(int argc, char** argv) {
       {{"request 1006 (picture feature list)", 1006, reinterpret_cast<std::intptr_t>(&capacity)}, 0},
   };
   const long calls = 4000;  // about ten microseconds a side and round: many short rounds
-  std::printf("%-46s %12s %12s  (floor: an empty export of the same shape, linked like the module)\n", "figure",
-              "ns", "floor ns");
+  std::printf("%-46s %12s %12s  (floor: an empty export of the same shape, linked like the module)\n", "figure", "ns",
+              "floor ns");
   for (const Simple& s : simple) {
     const Case c = s.request;
     // By value: nothing the calls could change is read again from memory.

@@ -70,9 +70,8 @@ Spread PairedRatio(int rounds, long calls, Figure figure, Floor floor) {
 inline void Goal(const char* figure, const char* unit, double scale, const Spread& s, const char* relation,
                  double target) {
   const bool met = relation[0] == '<' ? s.median <= target : s.median >= target;
-  std::printf("%-46s %9.2f %-2s %9.2f %-2s  ratio %5.2f [%5.2f .. %5.2f]  goal %s %.2f: %s\n", figure,
-              s.figure * scale, unit, s.floor * scale, unit, s.median, s.min, s.max, relation, target,
-              met ? "met" : "NOT MET");
+  std::printf("%-46s %9.2f %-2s %9.2f %-2s  ratio %5.2f [%5.2f .. %5.2f]  goal %s %.2f: %s\n", figure, s.figure * scale,
+              unit, s.floor * scale, unit, s.median, s.min, s.max, relation, target, met ? "met" : "NOT MET");
   std::printf("GOAL|%s|%.4f|%.4f|%.4f|%s|%.2f|%.4g|%.4g|%s\n", figure, s.median, s.min, s.max, relation, target,
               s.figure * scale, s.floor * scale, unit);
 }

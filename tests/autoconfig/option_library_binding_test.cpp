@@ -110,7 +110,8 @@ TEST_F(BindingTest, EachQueryLoadsCallsAndFreesTheLibrary) {
   EXPECT_EQ(Loader().loads, 1);
   EXPECT_EQ(Loader().frees, 1);
   EXPECT_EQ(binding.QueryInteger(binding.LatchedPath(), &context, "MemorySizeInMByte", 0xFFFF, &memory), 0);
-  EXPECT_EQ(binding.QueryString(binding.LatchedPath(), &context, "_KTZADC_NetworkAddress", 0, address, sizeof address), 0);
+  EXPECT_EQ(binding.QueryString(binding.LatchedPath(), &context, "_KTZADC_NetworkAddress", 0, address, sizeof address),
+            0);
 
   EXPECT_EQ(duplex, 1);
   EXPECT_EQ(memory, -3);
@@ -168,7 +169,9 @@ TEST_F(BindingTest, BindingFailuresGiveOneAndLeaveNothingLoaded) {
     c.arrange(fresh);
     FakeLibrary().Text("_KTZADC_CommunityName", "public");
     char text[34] = "untouched";
-    EXPECT_EQ(fresh.QueryString(fresh.LatchedPath(), nullptr, "_KTZADC_CommunityName", 0, text, sizeof text), kBindingFailed) << c.name;
+    EXPECT_EQ(fresh.QueryString(fresh.LatchedPath(), nullptr, "_KTZADC_CommunityName", 0, text, sizeof text),
+              kBindingFailed)
+        << c.name;
     EXPECT_STREQ(text, "untouched") << c.name;
     EXPECT_EQ(Loader().loads, c.loads) << c.name;
     EXPECT_EQ(Loader().frees, c.loads) << c.name << ": freed also when the export is missing";
@@ -181,9 +184,11 @@ TEST_F(BindingTest, MissingExportLeavesTheOtherQueriesWorking) {
   ASSERT_TRUE(binding.LatchPath(kPath.c_str()));
   char text[34] = {};
   std::int32_t version = 0;
-  EXPECT_EQ(binding.QueryString(binding.LatchedPath(), nullptr, "_KTZADC_CommunityName", 0, text, sizeof text), kBindingFailed);
+  EXPECT_EQ(binding.QueryString(binding.LatchedPath(), nullptr, "_KTZADC_CommunityName", 0, text, sizeof text),
+            kBindingFailed);
   EXPECT_EQ(binding.QueryInteger(binding.LatchedPath(), nullptr, "_KTZADC_SNMPVersion", 0, &version), 0);
-  EXPECT_EQ(binding.QueryString(binding.LatchedPath(), nullptr, "_KTZADC_CommunityName", 0, text, sizeof text), kBindingFailed);
+  EXPECT_EQ(binding.QueryString(binding.LatchedPath(), nullptr, "_KTZADC_CommunityName", 0, text, sizeof text),
+            kBindingFailed);
   EXPECT_EQ(version, 2);
   EXPECT_EQ(Loader().loads, 3);
   EXPECT_EQ(Loader().frees, 3);
@@ -294,13 +299,16 @@ TEST_F(BindingTest, AnswersLandInTheRoomAndOnlyTheDestinationsWidthComesOut) {
     std::int32_t answer = -1;
     if (c.kind == Kind::kText) {
       std::memset(destination, 'x', 6);
-      answer = binding.QueryString(binding.LatchedPath(), nullptr, "_KTZADC_NetworkAddress", 0, reinterpret_cast<char*>(destination), 6);
+      answer = binding.QueryString(binding.LatchedPath(), nullptr, "_KTZADC_NetworkAddress", 0,
+                                   reinterpret_cast<char*>(destination), 6);
     } else if (c.kind == Kind::kInteger) {
       const std::int32_t caller = 0x12345678;
       std::memcpy(destination, &caller, 4);
-      answer = binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0, reinterpret_cast<std::int32_t*>(destination));
+      answer = binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0,
+                                    reinterpret_cast<std::int32_t*>(destination));
     } else {
-      answer = binding.QueryBoolean(binding.LatchedPath(), nullptr, "HardDisk", 0, reinterpret_cast<std::uint16_t*>(destination));
+      answer = binding.QueryBoolean(binding.LatchedPath(), nullptr, "HardDisk", 0,
+                                    reinterpret_cast<std::uint16_t*>(destination));
     }
     EXPECT_EQ(answer, c.result) << c.name;
     EXPECT_EQ(B(destination, destination + 8), c.changed) << c.name;
@@ -343,8 +351,11 @@ TEST_F(BindingTest, TheFirstQueryMakesTheRoomOnceAndARefusalFailsOnlyThatQuery) 
     platform::hosted::MemorySwitches().*c.failure = true;
     std::int32_t number = 5;
     char text[8] = "host";
-    EXPECT_EQ(binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0, &number), kBindingFailed) << c.name;
-    EXPECT_EQ(binding.QueryString(binding.LatchedPath(), nullptr, "_KTZADC_CommunityName", 0, text, sizeof text), kBindingFailed) << c.name;
+    EXPECT_EQ(binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0, &number), kBindingFailed)
+        << c.name;
+    EXPECT_EQ(binding.QueryString(binding.LatchedPath(), nullptr, "_KTZADC_CommunityName", 0, text, sizeof text),
+              kBindingFailed)
+        << c.name;
     platform::hosted::MemorySwitches() = platform::hosted::VirtualMemorySwitches{};
     EXPECT_EQ(number, 5) << c.name;
     EXPECT_STREQ(text, "host") << c.name;
@@ -359,7 +370,8 @@ TEST_F(BindingTest, TheFirstQueryMakesTheRoomOnceAndARefusalFailsOnlyThatQuery) 
   room.terminated = true;
   for (int query = 0; query < 3; ++query) {
     char text[8] = "host";
-    EXPECT_EQ(binding.QueryString(binding.LatchedPath(), nullptr, "_KTZADC_CommunityName", 0, text, sizeof text), 0) << query;
+    EXPECT_EQ(binding.QueryString(binding.LatchedPath(), nullptr, "_KTZADC_CommunityName", 0, text, sizeof text), 0)
+        << query;
     EXPECT_STREQ(text, "aaa") << query;
   }
   EXPECT_EQ(platform::hosted::Reservations(), before + 1);
@@ -423,7 +435,8 @@ std::int32_t CallBackThenAnswer(void* context, const char*, std::uint32_t, void*
   if (level < nested.depth) {
     std::int32_t inner = -1;
     const std::int32_t result =
-        nested.binding->QueryInteger(nested.binding->LatchedPath(), reinterpret_cast<void*>(std::intptr_t{level + 1}), "MemorySizeInMByte", 0, &inner);
+        nested.binding->QueryInteger(nested.binding->LatchedPath(), reinterpret_cast<void*>(std::intptr_t{level + 1}),
+                                     "MemorySizeInMByte", 0, &inner);
     if (result != 0 || inner != 1000 + level + 1) return 90;  // the inner answer came out wrong
   }
   const std::int32_t answer = 1000 + level;
@@ -442,7 +455,9 @@ TEST_F(BindingTest, LibraryThatCallsBackGetsItsInnerAnswersAndTheOuterOneComplet
   for (int depth : {1, 3, deep, deep}) {
     nested = NestedLibrary{&binding, depth, {}};
     std::int32_t outer = 0;
-    EXPECT_EQ(binding.QueryInteger(binding.LatchedPath(), reinterpret_cast<void*>(std::intptr_t{0}), "MemorySizeInMByte", 0, &outer), 0)
+    EXPECT_EQ(binding.QueryInteger(binding.LatchedPath(), reinterpret_cast<void*>(std::intptr_t{0}),
+                                   "MemorySizeInMByte", 0, &outer),
+              0)
         << depth;
     EXPECT_EQ(outer, 1000) << depth;
     ASSERT_EQ(nested.rooms.size(), static_cast<std::size_t>(depth + 1)) << depth;
@@ -495,7 +510,8 @@ TEST_F(BindingTest, QueriesOnSeveralThreadsAreInsideTheLibraryAtOnce) {
   std::vector<std::int32_t> answers(kThreads, 0);
   std::vector<std::thread> threads;
   for (int i = 0; i < kThreads; ++i)
-    threads.emplace_back([&, i] { binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0, &answers[i]); });
+    threads.emplace_back(
+        [&, i] { binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0, &answers[i]); });
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(meeting.most.load(), kThreads) << "queries inside the library at the same moment";
   EXPECT_EQ(answers, std::vector<std::int32_t>(kThreads, 7));
@@ -509,13 +525,16 @@ TEST_F(BindingTest, StuckQueryDelaysNoOtherThreadsQuery) {
   meeting.expected = 1;
   meeting.holdStuck = true;
   std::int32_t stuckAnswer = 0;
-  std::thread stuck([&] { binding.QueryInteger(binding.LatchedPath(), reinterpret_cast<void*>(1), "MemorySizeInMByte", 0, &stuckAnswer); });
+  std::thread stuck([&] {
+    binding.QueryInteger(binding.LatchedPath(), reinterpret_cast<void*>(1), "MemorySizeInMByte", 0, &stuckAnswer);
+  });
   while (!meeting.stuckInside.load()) std::this_thread::yield();
   // While it is stuck inside the library, others ask, and the latch answers.
   std::vector<std::int32_t> answers(4, 0);
   std::vector<std::thread> others;
   for (std::size_t i = 0; i < answers.size(); ++i)
-    others.emplace_back([&, i] { binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0, &answers[i]); });
+    others.emplace_back(
+        [&, i] { binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0, &answers[i]); });
   for (std::thread& t : others) t.join();
   EXPECT_TRUE(meeting.holdStuck.load());
   EXPECT_EQ(answers, std::vector<std::int32_t>(4, 7));
@@ -559,8 +578,7 @@ TEST_F(BindingTest, FaultsSkippingTheCleanupStrandNoRoomForGoodAndTheDetachFrees
     std::int32_t here = 0, there = 5;
     ASSERT_EQ(binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0, &here), 0) << fault;
     if (fault % 1000 == 1)
-      std::thread([&] { binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0, &there); })
-          .join();
+      std::thread([&] { binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0, &there); }).join();
     ASSERT_EQ(here, 5) << fault;
     ASSERT_EQ(there, 5) << fault;
     if (fault == 1) afterFirst = platform::hosted::Reservations();
