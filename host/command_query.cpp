@@ -239,7 +239,8 @@ const std::vector<Decoder>& Decoders() {
     for (const client::RequestShape& shape : client::kRequestShapes) {
       if (shape.code > kAnnouncedOnly && (list.empty() || list.back().request.code < kAnnouncedOnly))
         add({kAnnouncedOnly, "announced by request 0, answered by nobody", "", ""}, 4, false, Plain);
-      const bool inOptional = shape.in == InKind::kNone || shape.in == InKind::kCapacity || shape.in == InKind::kSettings;
+      const bool inOptional =
+          shape.in == InKind::kNone || shape.in == InKind::kCapacity || shape.in == InKind::kSettings;
       add({shape.code, shape.name, shape.inLabel, shape.inMeaning}, shape.width, !inOptional, DecoderOf(shape));
     }
     return list;

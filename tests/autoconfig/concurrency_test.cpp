@@ -252,8 +252,10 @@ TEST(Concurrency, MixedRequestsFromManyThreadsGiveTheSingleThreadAnswers) {
     }
     // A product name and a keyword, not only any text; a code request 0
     // announces and nothing routes; no code at all.
-    table.push_back({OUPM_REQ_MODEL_BY_NAME, model, in("Veltra 7720DN"), client::ShapeOf<OUPM_REQ_MODEL_BY_NAME>().width});
-    table.push_back({OUPM_REQ_KEYWORD_NUMBER, model, in("InstalledMemory"), client::ShapeOf<OUPM_REQ_KEYWORD_NUMBER>().width});
+    table.push_back(
+        {OUPM_REQ_MODEL_BY_NAME, model, in("Veltra 7720DN"), client::ShapeOf<OUPM_REQ_MODEL_BY_NAME>().width});
+    table.push_back(
+        {OUPM_REQ_KEYWORD_NUMBER, model, in("InstalledMemory"), client::ShapeOf<OUPM_REQ_KEYWORD_NUMBER>().width});
     table.push_back({OUPM_REQ_IS_SUPPORTED, model, 108, client::ShapeOf<OUPM_REQ_IS_SUPPORTED>().width});
     table.push_back({108, model, 0, 16});
     table.push_back({-1, model, 0, 16});

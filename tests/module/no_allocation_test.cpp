@@ -152,7 +152,8 @@ TEST_F(NoAllocation, EveryRequestCode) {
       alignas(8) char out[3072] = {};
       const client::RequestShape* shape = client::FindRequestShape(code);
       const std::intptr_t in = shape != nullptr ? ins.For(shape->in) : 0;
-      if (code == OUPM_REQ_OPTION_LIBRARY_INFO) reinterpret_cast<OptionLibraryInfo*>(out)->size = sizeof(OptionLibraryInfo);
+      if (code == OUPM_REQ_OPTION_LIBRARY_INFO)
+        reinterpret_cast<OptionLibraryInfo*>(out)->size = sizeof(OptionLibraryInfo);
       EXPECT_EQ(HeapCallsDuring(code, model, in, out), 0) << "request " << code << " model " << model;
     }
   }
