@@ -46,8 +46,10 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/dezarizConfig.cmake.in
   ${CMAKE_BINARY_DIR}/package/dezarizConfig.cmake
   INSTALL_DESTINATION ${package_dir}
   PATH_VARS CMAKE_INSTALL_INCLUDEDIR CMAKE_INSTALL_BINDIR CMAKE_INSTALL_LIBDIR)
+# Independent of the pointer size here: the package itself refuses any target
+# but 64-bit Windows, with a message that says so.
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/dezarizConfigVersion.cmake
-  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 install(FILES ${CMAKE_BINARY_DIR}/package/dezarizConfig.cmake ${CMAKE_BINARY_DIR}/package/dezarizConfigVersion.cmake
   DESTINATION ${package_dir} COMPONENT module)
 
