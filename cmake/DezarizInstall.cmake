@@ -88,6 +88,12 @@ set(CPACK_ARCHIVE_RELEASE_FILE_NAME dezariz-${PROJECT_VERSION}-win64)
 set(CPACK_ARCHIVE_DEBUG_FILE_NAME dezariz-${PROJECT_VERSION}-win64-debug)
 include(CPack)
 
+# The release archives, made in a scratch folder, against the install tree.
+add_test(NAME release_archive_check
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/check_release_archive.sh
+          ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+set_tests_properties(release_archive_check PROPERTIES LABELS "win64;install;binary" TIMEOUT 300)
+
 # Installs into a scratch folder and checks what an integrator gets.
 add_test(NAME install_check
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/check_install.sh
