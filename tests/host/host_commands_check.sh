@@ -27,7 +27,19 @@ shape() {  # shape COMMAND ARGS...: --json output has the command's documented s
   [ "$got" = 0 ] || [ "${SHAPE_EXIT:-0}" = "$got" ] || bad "'--json $command $*' exited $got: $(cat "$scratch/err")"
   /usr/bin/python3 "$here/check_json_schema.py" "$schemas" "$command" <"$scratch/out" ||
     bad "'--json $command $*' does not validate against $command.schema.json"
+  # The schema alone, as a plain validator reads it: Debian's command line,
+  # and the check again under another jsonschema when PATH has one.
+  /usr/bin/python3 -m jsonschema -i "$scratch/out" "$schemas/$command.schema.json" >"$scratch/plain" 2>&1 ||
+    bad "'--json $command $*' does not validate with python3 -m jsonschema: $(head -c 300 "$scratch/plain")"
+  if [ -n "$other_python" ]; then
+    "$other_python" "$here/check_json_schema.py" "$schemas" "$command" <"$scratch/out" >"$scratch/plain" 2>&1 ||
+      bad "'--json $command $*' does not validate under $other_python: $(head -c 300 "$scratch/plain")"
+  fi
 }
+other_python=$(command -v python3)
+if [ "$(realpath "$other_python")" = "$(realpath /usr/bin/python3)" ] || ! "$other_python" -c 'import jsonschema' 2>/dev/null; then
+  other_python=
+fi
 
 library=$bin/qdpscssx.dll
 with_tray=$samples/with-tray-module.txt
