@@ -41,11 +41,13 @@ int Failed(const std::string& message) {
   return kExitFailed;
 }
 
-std::string WindowsError(DWORD code) {
-  return "error " + std::to_string(code) + " (" + client::SystemMessage(code) + ")";
+std::string WindowsError(DWORD code, const std::string& insert) {
+  return "error " + std::to_string(code) + " (" + client::SystemMessage(code, insert) + ")";
 }
 
-int FailedWith(const std::string& what, DWORD code) { return Failed(what + ": " + WindowsError(code)); }
+int FailedWith(const std::string& what, DWORD code, const std::string& insert) {
+  return Failed(what + ": " + WindowsError(code, insert));
+}
 
 bool ParseArguments(const char* command, const std::vector<std::wstring>& args, const std::vector<ValueOption>& options,
                     std::size_t maxPositional, std::vector<std::wstring>* positional, std::string* error) {

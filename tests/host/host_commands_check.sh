@@ -56,6 +56,11 @@ expect 0 "Software" strings
 expect 0 "file version +\"0\.3\.1281\.4208\"" version
 expect 0 "^dezariz-host [0-9]+\.[0-9]+\.[0-9]+$" --version
 expect 0 "version block file version 0\.3\.1281\.4208, product version 4\.2\.8\.37; build id [0-9a-f]+" --version
+expect 0 "^  --version +this program's version" --help
+run --json --version >"$scratch/out" || bad "'--json --version' failed: $(cat "$scratch/err")"
+/usr/bin/python3 "$here/check_json_schema.py" "$schemas" program-version <"$scratch/out" ||
+  bad "'--json --version' does not validate against program-version.schema.json"
+grep -q '"file_version": "0.3.1281.4208"' "$scratch/out" || bad "'--json --version' does not give the file version: $(cat "$scratch/out")"
 expect 0 "found 4 options" session --library "$library" --description "$with_tray"
 
 # Request codes as query reads them: negative, hex, after --; unknown codes are asked too.
@@ -196,7 +201,8 @@ done <<EOF_CASES
 2|--library PATH is required|session
 2|help: unexpected argument|help query extra
 1|cannot load module .*error 126 \(|--module 'Z:\\no\\such\\module.dll' models
-1|cannot load module .*error 193 \(|--module '$(winpath "$schemas/query.schema.json")' models
+1|cannot load module .*error 193 \(Bad EXE format for Z:.*query\.schema\.json\)$|--module '$(winpath "$schemas/query.schema.json")' models
+1|option library .* cannot be loaded: error 193 \([^%]*query\.schema\.json[^%]*\)$|autoconfig --library '$(winpath "$schemas/query.schema.json")'
 1|has no OupmFunction export|--module '$(winpath "$library")' models
 1|cannot create folder .*error 3 \(|images 'Z:\\no\\such\\parent\\dir'
 1|cannot write .*error 3 \(|picture KTPaperTrayConfiguration=1TrayModule --png 'Z:\\no\\such\\dir\\p.png'
