@@ -43,6 +43,10 @@ const std::vector<const HostCommand*>& Commands();
 void PrintCommandHelp(const HostCommand& command);
 
 // Each prints one line "dezariz-host: <message>" on stderr and returns the exit code.
+// The installed folder (PREFIX, above bin\) when this program runs from an
+// installation, which has share\dezariz\ beside bin\; empty in a build tree.
+std::string InstalledPrefix();
+
 int BadInput(const std::string& message);
 int Failed(const std::string& message);
 // "<what>: error N (the system's text)", from a Windows error code.

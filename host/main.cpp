@@ -34,6 +34,15 @@ std::vector<const HostCommand*> InOrder() {
   return commands;
 }
 
+// Where the schemas are: in an installation, its own folder; in a build
+// tree, both the installed place and the source folder.
+std::string SchemaPlace() {
+  const std::string prefix = host::InstalledPrefix();
+  if (!prefix.empty()) return prefix + "\\share\\dezariz\\schemas\\COMMAND.schema.json";
+  return "share\\dezariz\\schemas\\COMMAND.schema.json beside the\n"
+         "                 installed bin folder (host/schemas/ in the source tree)";
+}
+
 void Overview() {
   std::printf(
       "usage: dezariz-host [--module PATH] [--json] COMMAND [ARGUMENTS]\n"
@@ -47,8 +56,9 @@ void Overview() {
       "\noptions:\n"
       "  --module PATH  the module to load (default: dezariz.dll beside this program)\n"
       "  --json         print the answer as JSON data, as the JSON Schema (draft 2020-12) of each\n"
-      "                 command describes it: share\\dezariz\\schemas\\COMMAND.schema.json beside the\n"
-      "                 installed bin folder (host/schemas/ in the source tree)\n"
+      "                 command describes it: %s\n",
+      SchemaPlace().c_str());
+  std::printf(
       "  --version      this program's version, then the module's version block and build id\n"
       "                 (with --json as data: program-version.schema.json)\n"
       "  -h, --help     this overview\n"

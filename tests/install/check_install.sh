@@ -209,6 +209,18 @@ if [ -f "$prefix/bin/dezariz-host.exe" ]; then
   # The schemas its help names, where it names them, describe what it prints.
   "$wine_exec" "$prefix/bin/dezariz-host.exe" --help 2>&1 | grep -qF 'share\dezariz\schemas\COMMAND.schema.json' \
     || bad "the installed host's help does not name its installed schemas"
+  # Its help speaks of the installation: its own name and the installed
+  # stand-in, and that example runs as printed.
+  help=$("$wine_exec" "$prefix/bin/dezariz-host.exe" autoconfig --help 2>&1 | tr -d '\r')
+  grep -qE 'tools/host|build/' <<<"$help" && bad "the installed host's help names build-tree paths: $help"
+  example=$(sed -n '/^example:$/{n;s/^  dezariz-host //p}' <<<"$help")
+  if [ -z "$example" ]; then
+    bad "the installed host's autoconfig --help has no example for dezariz-host: $help"
+  else
+    read -ra words <<<"$example"
+    out=$("$wine_exec" "$prefix/bin/dezariz-host.exe" "${words[@]}" 2>&1 | tr -d '\r') \
+      && grep -q '^pairs  *4$' <<<"$out" || bad "the installed help's example '$example' did not find 4 options: $out"
+  fi
   /usr/bin/python3 "$source/tests/host/check_json_schema.py" "$prefix/share/dezariz/schemas" models <<<"$installed" \
     || bad "the installed host's 'models --json' does not validate against the installed schema"
 fi
