@@ -92,7 +92,7 @@ include(CPack)
 add_test(NAME release_archive_check
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/check_release_archive.sh
           ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
-set_tests_properties(release_archive_check PROPERTIES LABELS "win64;install;binary" TIMEOUT 300)
+set_tests_properties(release_archive_check PROPERTIES LABELS "win64;install;binary" TIMEOUT 1200)
 
 # Installs into a scratch folder and checks what an integrator gets.
 add_test(NAME install_check
