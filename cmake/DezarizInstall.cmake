@@ -91,7 +91,7 @@ include(CPack)
 # The release archives, made in a scratch folder, against the install tree.
 add_test(NAME release_archive_check
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/check_release_archive.sh
-          ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+          ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_VERSION} ${PROJECT_SOURCE_DIR})
 set_tests_properties(release_archive_check PROPERTIES LABELS "win64;install;binary" TIMEOUT 1200)
 
 # Installs into a scratch folder and checks what an integrator gets.

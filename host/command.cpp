@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
-#include <cstring>
 
 #include "host/text.h"
 
@@ -41,9 +41,9 @@ std::string ForThisInstall(std::string example, const std::string& prefix) {
   const struct {
     const char* built;
     std::string installed;
-  } kPlaces[] = {{"build/win64/bin/qdpscssx.dll", prefix + "\\share\\dezariz\\option-library-standin\\qdpscssx.dll"},
-                 {"tools/option_library_standin/samples/",
-                  prefix + "\\share\\dezariz\\option-library-standin\\samples\\"}};
+  } kPlaces[] = {
+      {"build/win64/bin/qdpscssx.dll", prefix + "\\share\\dezariz\\option-library-standin\\qdpscssx.dll"},
+      {"tools/option_library_standin/samples/", prefix + "\\share\\dezariz\\option-library-standin\\samples\\"}};
   for (const auto& place : kPlaces)
     for (std::size_t at; (at = example.find(place.built)) != std::string::npos;)
       example.replace(at, std::strlen(place.built), place.installed);

@@ -233,7 +233,7 @@ int Version(const CommandContext& context) {
 int PrintProgramVersion(const LoadedModule& module, const std::wstring& modulePath, bool json) {
   // In JSON the program's own part is printed whatever becomes of the module's.
   Json out = {{"program", "dezariz-host"}, {"version", DEZARIZ_VERSION_STRING}, {"module", nullptr},
-              {"file_version", nullptr},   {"product_version", nullptr},       {"build_id", nullptr}};
+              {"file_version", nullptr},   {"product_version", nullptr},        {"build_id", nullptr}};
   if (!json) std::printf("dezariz-host %s\n", DEZARIZ_VERSION_STRING);
   const auto fail = [&](int code) {
     if (json) PrintJson(out);

@@ -27,7 +27,7 @@ extern "C" int DllMain(void* moduleHandle, std::uint32_t reason, void* /*reserve
     case kProcessDetach:
       if (!attached) return 0;
       attached = false;
-      ReleaseOptionLibraryScratch();                                     // when a query made it
+      ReleaseOptionLibraryScratch();  // when a query made it
       ModuleDetach();
       return 1;
     default:  // thread attach and detach

@@ -174,8 +174,8 @@ TEST(StandInLibrary, LoadAndAskCyclesLeaveTheAddressSpaceFlat) {
   const auto cycle = [&] {
     HMODULE library = LoadLibraryA(StandInLibraryPath().c_str());
     ASSERT_NE(library, nullptr);
-    const auto entry = reinterpret_cast<IntegerEntry>(
-        reinterpret_cast<void (*)()>(GetProcAddress(library, "KTZADC_GetValueInteger")));
+    const auto entry =
+        reinterpret_cast<IntegerEntry>(reinterpret_cast<void (*)()>(GetProcAddress(library, "KTZADC_GetValueInteger")));
     ASSERT_NE(entry, nullptr);
     std::int32_t memory = 0;
     EXPECT_EQ(entry(description.Context(), "MemorySizeInMByte", 0, &memory), 0);

@@ -5,9 +5,9 @@
 # module, every language module the build made, the header and the package;
 # dezariz-VERSION-win64-debug.zip holds exactly those debug files. When the
 # build has no language module, one is made in a scratch build (below).
-# Usage: check_release_archive.sh CMAKE CPACK BUILD_DIR VERSION
+# Usage: check_release_archive.sh CMAKE CPACK BUILD_DIR VERSION SOURCE_DIR
 set -u
-cmake=$1 cpack=$2 build=$3 version=$4
+cmake=$1 cpack=$2 build=$3 version=$4 source=$5
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/dezariz-release-check.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 fail=0
