@@ -88,7 +88,8 @@ for args in models "query 108" "query 1006 --in 4" "autoconfig --library $librar
 done
 
 # One schema per command, and no schema without its command.
-commands=$(run --help | sed -n '/^commands:/,/^$/p' | awk '/^  [a-z]/ { print $1 }' | sort)
+# One schema per command, and program-version for --json --version.
+commands=$({ run --help | sed -n '/^commands:/,/^$/p' | awk '/^  [a-z]/ { print $1 }'; echo program-version; } | sort)
 schemas_present=$(cd "$schemas" && ls -- *.schema.json | sed 's/\.schema\.json$//' | sort)
 [ -n "$commands" ] && [ "$commands" = "$schemas_present" ] ||
   bad "commands [$(echo $commands)] and schemas [$(echo $schemas_present)] differ"
