@@ -6,12 +6,13 @@ DLL whose one export is ordinal 1 has two slots. The table is rewritten in
 place to start at ordinal 1: every export keeps its ordinal, its name and its
 address; only the unused slot goes. An image whose base is already above 0,
 or whose slot 0 is in use, is left alone.
+The image is replaced whole, as pe_readonly_resources.py replaces it.
 Usage: pe_export_base.py IMAGE
 """
 import struct
 import sys
 
-from pe_readonly_resources import checksum
+from pe_readonly_resources import checksum, replace, section_table
 
 
 def file_offset(data, table, sections, rva):
@@ -24,19 +25,19 @@ def file_offset(data, table, sections, rva):
 
 
 def main(path):
-    data = bytearray(open(path, "rb").read())
-    pe = struct.unpack_from("<I", data, 0x3C)[0]
-    if data[:2] != b"MZ" or data[pe:pe + 4] != b"PE\0\0":
+    with open(path, "rb") as image:
+        data = bytearray(image.read())
+    layout = section_table(data)
+    if layout is None:
         sys.exit(f"{path}: not a PE image")
-    sections, = struct.unpack_from("<H", data, pe + 6)
-    optional_size, = struct.unpack_from("<H", data, pe + 20)
+    table, sections, field = layout
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
     optional = pe + 24
     magic, = struct.unpack_from("<H", data, optional)
     directories = optional + (112 if magic == 0x20B else 96)
     export_rva, export_size = struct.unpack_from("<II", data, directories)
     if export_size == 0:
         return
-    table = optional + optional_size
     directory = file_offset(data, table, sections, export_rva)
     base, functions, names, address_table, _, ordinal_table = struct.unpack_from("<IIIIII", data, directory + 16)
     if base != 0 or functions == 0:
@@ -49,10 +50,9 @@ def main(path):
     struct.pack_into("<III", data, directory + 16, 1, functions - 1, names)
     struct.pack_into("<I", data, directory + 28, address_table + 4)
     struct.pack_into(f"<{names}H", data, ordinals, *(index - 1 for index in name_ordinals))
-    field = optional + 64  # CheckSum, at the same offset in PE32 and PE32+
     if struct.unpack_from("<I", data, field)[0] != 0:  # 0: the image carries none
         struct.pack_into("<I", data, field, checksum(bytes(data), field))
-    open(path, "wb").write(data)
+    replace(path, bytes(data))
 
 
 if __name__ == "__main__":
