@@ -19,8 +19,8 @@ namespace host {
 namespace {
 
 namespace trace = ::dezariz::trace;
-using trace::InShape;
-using trace::OutShape;
+using trace::AnswerKind;
+using trace::InKind;
 
 constexpr int kExitDifferent = 1;
 constexpr int kExitUnreadable = 2;
@@ -76,23 +76,24 @@ std::string Hex(const std::uint8_t* bytes, std::size_t size) {
 bool IsTextOrNull(const Json& v) { return v.is_null() || v.is_string(); }
 
 // What `in` must look like for the request, as the proxy writes it.
-bool InFits(InShape shape, const Json& in) {
+bool InFits(InKind shape, const Json& in) {
   switch (shape) {
-    case InShape::kNotRead:
+    case InKind::kNone:
       return in.is_null();
-    case InShape::kNumber:
-      return in.is_number_integer();
-    case InShape::kText:
+    case InKind::kCode:
+      return in.is_number_integer() && in.get<long long>() >= INT32_MIN && in.get<long long>() <= UINT32_MAX;
+    case InKind::kText:
       return IsTextOrNull(in);
-    case InShape::kTextPair:
+    case InKind::kTextPair:
       return in.is_null() || (in.is_array() && in.size() == 2 && IsTextOrNull(in[0]) && IsTextOrNull(in[1]));
-    case InShape::kAutoConfig:
+    case InKind::kAutoConfig:
       return in.is_null() || (in.is_object() && in.contains("size") && in["size"].is_number_unsigned() &&
+                              in["size"].get<unsigned long long>() <= UINT32_MAX &&
                               in.contains("library_path") && IsTextOrNull(in["library_path"]) &&
                               in.contains("printer_handle") && in["printer_handle"].is_boolean());
-    case InShape::kCapacity:
-      return in.is_null() || in.is_number_unsigned();
-    case InShape::kMultiSz:
+    case InKind::kCapacity:
+      return in.is_null() || (in.is_number_unsigned() && in.get<unsigned long long>() <= UINT32_MAX);
+    case InKind::kSettings:
       if (in.is_null()) return true;
       if (!in.is_array()) return false;
       for (const Json& s : in)
@@ -115,11 +116,12 @@ std::optional<std::string> ReadCall(const Json& line, Call* call) {
   call->seq = line["seq"].get<std::uint64_t>();
   call->request = static_cast<std::int32_t>(line["request"].get<long long>());
   call->model = static_cast<std::uint32_t>(line["model_id"].get<unsigned long long>());
-  const trace::RequestShape& shape = trace::ShapeOf(call->request);
+  const trace::RequestShape* shape = trace::ShapeOf(call->request);
   call->in = line["in"];
-  if (!InFits(shape.in, call->in)) return "in does not fit request " + std::to_string(call->request);
+  if (!InFits(shape != nullptr ? shape->in : InKind::kNone, call->in))
+    return "in does not fit request " + std::to_string(call->request);
   call->hasOut = line.contains("out_before") || line.contains("out_after");
-  if (call->hasOut != (shape.out != OutShape::kNone))
+  if (call->hasOut != (shape != nullptr))
     return "request " + std::to_string(call->request) + (call->hasOut ? " writes nothing" : " needs out_before and out_after");
   if (call->hasOut) {
     if (!line.contains("out_before") || !line.contains("out_after")) return "out_before and out_after go together";
@@ -128,9 +130,8 @@ std::optional<std::string> ReadCall(const Json& line, Call* call) {
     if (!line["out_after"].is_string() || !FromHex(line["out_after"].get<std::string>(), &call->after))
       return "out_after is not lowercase hex";
     if (call->before.size() != call->after.size()) return "out_before and out_after differ in width";
-    std::size_t width = shape.width;
-    if (shape.out == OutShape::kPictureFeatures)
-      width = call->in.is_null() ? 0 : std::min<std::size_t>(call->in.get<std::uint32_t>(), shape.width);
+    const std::uint32_t capacity = shape->in == InKind::kCapacity && !call->in.is_null() ? call->in.get<std::uint32_t>() : 0;
+    const std::size_t width = trace::AnswerWidth(*shape, capacity);
     if (call->after.size() != width)
       return "the answer is " + std::to_string(call->after.size()) + " bytes, request " +
              std::to_string(call->request) + " writes " + std::to_string(width);
@@ -139,7 +140,7 @@ std::optional<std::string> ReadCall(const Json& line, Call* call) {
   if (!call->pointsTo.is_null() && !call->pointsTo.is_object()) return "points_to is not an object";
   call->returned = line["returned"];
   const Json& r = call->returned;
-  if (shape.out == OutShape::kPictureFeatures
+  if (shape != nullptr && shape->answer == AnswerKind::kMultiSz
           ? !(r.is_null() || (r.is_object() && r.contains("out_offset") && r["out_offset"].is_number_integer()))
           : !r.is_number_integer())
     return "returned does not fit request " + std::to_string(call->request);
@@ -172,7 +173,13 @@ std::optional<Unreadable> ReadTrace(const std::wstring& path, std::vector<Call>*
     }
     Call call;
     call.line = number;
-    if (const auto reason = ReadCall(line, &call)) return Unreadable{number, *reason};
+    std::optional<std::string> reason;
+    try {
+      reason = ReadCall(line, &call);
+    } catch (const nlohmann::json::exception&) {  // a field of the wrong type that the checks let by
+      reason = "a field has the wrong type";
+    }
+    if (reason) return Unreadable{number, *reason};
     if (call.seq <= lastSeq)
       return Unreadable{number, "seq " + std::to_string(call.seq) + " after " + std::to_string(lastSeq)};
     lastSeq = call.seq;
@@ -206,7 +213,10 @@ std::string WhySkipped(const Call& call, const Options& o) {
 }
 
 Replayed Reissue(const LoadedModule& module, const Call& call, const Options& o) {
-  const trace::RequestShape& shape = trace::ShapeOf(call.request);
+  static constexpr trace::RequestShape kUnrouted = {.code = 0, .name = "", .in = InKind::kNone, .inLabel = "",
+                                                     .inMeaning = "", .width = 0, .answer = AnswerKind::kNumber};
+  const trace::RequestShape* found = trace::ShapeOf(call.request);
+  const trace::RequestShape& shape = found != nullptr ? *found : kUnrouted;
   // Everything in points at these, which live until the call returns.
   std::string text1, text2;
   const char* pair[2] = {};
@@ -217,24 +227,24 @@ Replayed Reissue(const LoadedModule& module, const Call& call, const Options& o)
   OupmOptionPair room[OUPM_MAX_OPTION_PAIRS] = {};
   std::intptr_t in = 0;
   const Json& v = call.in;
-  if (shape.in == InShape::kNumber) {
+  if (shape.in == InKind::kCode) {
     in = static_cast<std::intptr_t>(v.get<std::int64_t>());
   } else if (!v.is_null()) {
     switch (shape.in) {
-      case InShape::kText:
+      case InKind::kText:
         text1 = ModuleString(v);
         in = reinterpret_cast<std::intptr_t>(text1.c_str());
         break;
-      case InShape::kTextPair:
+      case InKind::kTextPair:
         if (!v[0].is_null()) text1 = ModuleString(v[0]), pair[0] = text1.c_str();
         if (!v[1].is_null()) text2 = ModuleString(v[1]), pair[1] = text2.c_str();
         in = reinterpret_cast<std::intptr_t>(pair);
         break;
-      case InShape::kCapacity:
+      case InKind::kCapacity:
         capacity = v.get<std::uint32_t>();
         in = reinterpret_cast<std::intptr_t>(&capacity);
         break;
-      case InShape::kMultiSz:
+      case InKind::kSettings:
         for (const Json& s : v) {
           const std::string one = ModuleString(s);
           multiSz.insert(multiSz.end(), one.begin(), one.end());
@@ -243,7 +253,7 @@ Replayed Reissue(const LoadedModule& module, const Call& call, const Options& o)
         multiSz.push_back('\0');
         in = reinterpret_cast<std::intptr_t>(multiSz.data());
         break;
-      case InShape::kAutoConfig:
+      case InKind::kAutoConfig:
         request.size = v["size"].get<std::uint32_t>();
         // The recorded path is the recording machine's; an empty or missing
         // one stays so, since the module treats it apart.
@@ -263,14 +273,14 @@ Replayed Reissue(const LoadedModule& module, const Call& call, const Options& o)
   alignas(16) std::uint8_t out[kOutSize];
   client::FillWithCanary(out, sizeof out);
   std::memcpy(out, call.before.data(), call.before.size());
-  if (shape.out == OutShape::kAutoConfigResult) {
+  if (shape.answer == AnswerKind::kAutoConfig) {
     OupmOptionPair* pairs = room;
     std::memcpy(out + offsetof(OupmAutoConfigResult, pairs), &pairs, sizeof pairs);
   }
-  const trace::PointerSlots slots = trace::PointerSlotsOf(shape.out);
+  const trace::PointerSlots slots = found != nullptr ? trace::PointerSlotsOf(shape.answer) : trace::PointerSlots{};
   Replayed r;
   const std::intptr_t returned = module.Call(call.request, call.model, in, out);
-  if (shape.out == OutShape::kNone) {
+  if (found == nullptr) {
     const std::size_t written = client::WrittenPrefix(out, sizeof out);
     if (written != 0) r.after.assign(out, out + written);  // the trace says nothing is written
   } else {
@@ -278,8 +288,8 @@ Replayed Reissue(const LoadedModule& module, const Call& call, const Options& o)
     for (std::uint32_t i = 0; i < slots.count; ++i)
       if (slots.offsets[i] + sizeof(void*) <= r.after.size()) std::memset(&r.after[slots.offsets[i]], 0, sizeof(void*));
   }
-  if (call.after.size() == shape.width) {
-    if (shape.out == OutShape::kLibraryInfo) {
+  if (found != nullptr && call.after.size() == shape.width) {
+    if (shape.answer == AnswerKind::kLibraryInfo) {
       OupmOptionLibraryInfo info;
       std::memcpy(&info, out, sizeof info);
       const char* texts[] = {info.libraryFileName, info.objectId, info.extraText};
@@ -287,7 +297,7 @@ Replayed Reissue(const LoadedModule& module, const Call& call, const Options& o)
       for (std::uint32_t i = 0; i < slots.count; ++i) {
         r.pointsTo[std::to_string(slots.offsets[i])] = texts[i] == nullptr ? Json(nullptr) : Json{{"text", FromModule(texts[i])}};
       }
-    } else if (shape.out == OutShape::kAutoConfigResult) {
+    } else if (shape.answer == AnswerKind::kAutoConfig) {
       OupmAutoConfigResult result;
       std::memcpy(&result, out, sizeof result);
       const int count = result.pairCount < 0 ? 0 : result.pairCount > 4 ? 4 : result.pairCount;
@@ -296,7 +306,7 @@ Replayed Reissue(const LoadedModule& module, const Call& call, const Options& o)
         pairs.push_back({room[i].keyword == nullptr ? Json(nullptr) : Json(FromModule(room[i].keyword)),
                          room[i].option == nullptr ? Json(nullptr) : Json(FromModule(room[i].option))});
       r.pointsTo = {{std::to_string(offsetof(OupmAutoConfigResult, pairs)), {{"pairs", pairs}}}};
-    } else if (shape.out == OutShape::kRuleTable) {
+    } else if (shape.answer == AnswerKind::kRuleTable) {
       const OupmTextFieldRule* rows = nullptr;
       std::memcpy(&rows, out, sizeof rows);
       Json table = nullptr;
@@ -309,7 +319,7 @@ Replayed Reissue(const LoadedModule& module, const Call& call, const Options& o)
     }
   }
   if (r.pointsTo.is_null() && !call.pointsTo.is_null()) r.pointsTo = Json::object();
-  if (shape.out == OutShape::kPictureFeatures)
+  if (found != nullptr && shape.answer == AnswerKind::kMultiSz)
     r.returned = returned == 0 ? Json(nullptr)
                                : Json{{"out_offset", returned - reinterpret_cast<std::intptr_t>(out)}};
   else

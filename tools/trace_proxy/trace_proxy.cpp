@@ -134,24 +134,24 @@ T Read(const void* at) {
   return value;
 }
 
-void AppendIn(std::string& line, const RequestShape& shape, std::intptr_t in, const void* out) {
+void AppendIn(std::string& line, InKind kind, std::intptr_t in, const void* out) {
   const void* p = reinterpret_cast<const void*>(in);
-  if (shape.in == InShape::kNotRead) {
+  if (kind == InKind::kNone) {
     line += "null";
-  } else if (shape.in == InShape::kNumber) {
+  } else if (kind == InKind::kCode) {
     AppendNumber(line, static_cast<std::int32_t>(static_cast<std::uint32_t>(in)));
   } else if (p == nullptr) {
     line += "null";
-  } else if (shape.in == InShape::kText) {
+  } else if (kind == InKind::kText) {
     AppendText(line, static_cast<const char*>(p));
-  } else if (shape.in == InShape::kTextPair) {
+  } else if (kind == InKind::kTextPair) {
     const auto* pair = static_cast<const char* const*>(p);
     line += '[';
     AppendText(line, pair[0]);
     line += ',';
     AppendText(line, pair[1]);
     line += ']';
-  } else if (shape.in == InShape::kAutoConfig) {
+  } else if (kind == InKind::kAutoConfig) {
     const auto request = Read<OupmAutoConfigRequest>(p);
     // The host context is the host's pointer and stays out; the printer
     // handle, the host's too, only says which source the module reads.
@@ -165,9 +165,9 @@ void AppendIn(std::string& line, const RequestShape& shape, std::intptr_t in, co
                 ? "true"
                 : "false";
     line += '}';
-  } else if (shape.in == InShape::kCapacity) {
+  } else if (kind == InKind::kCapacity) {
     AppendNumber(line, Read<std::uint32_t>(p));
-  } else if (shape.in == InShape::kMultiSz) {
+  } else if (kind == InKind::kSettings) {
     const char* s = static_cast<const char*>(p);
     const char* end = s + OUPM_MULTISZ_CAPACITY;
     line += '[';
@@ -181,18 +181,16 @@ void AppendIn(std::string& line, const RequestShape& shape, std::intptr_t in, co
   }
 }
 
-std::uint32_t AnswerWidth(const RequestShape& shape, std::intptr_t in, const void* out) {
-  if (out == nullptr || shape.out == OutShape::kNone) return 0;
-  if (shape.out == OutShape::kPictureFeatures) {  // the host's buffer is as long as it says
-    if (in == 0) return 0;
-    const auto capacity = Read<std::uint32_t>(reinterpret_cast<const void*>(in));
-    return capacity < shape.width ? capacity : shape.width;
-  }
-  return shape.width;
+std::uint32_t WidthOfCall(const RequestShape* shape, std::intptr_t in, const void* out) {
+  if (shape == nullptr || out == nullptr) return 0;
+  std::uint32_t capacity = 0;
+  if (shape->answer == AnswerKind::kMultiSz && in != 0)  // the host's buffer is as long as it says
+    capacity = Read<std::uint32_t>(reinterpret_cast<const void*>(in));
+  return static_cast<std::uint32_t>(AnswerWidth(*shape, capacity));
 }
 
 struct Answer {
-  std::uint8_t bytes[OUPM_ANSWER_SIZE_AUTO_CONFIGURE];
+  std::uint8_t bytes[kWidestAnswer];
   std::uint32_t width;
 };
 
@@ -200,7 +198,7 @@ Answer Snapshot(const RequestShape& shape, std::uint32_t width, const void* out)
   Answer a = {};
   a.width = width;
   if (width > 0) std::memcpy(a.bytes, out, width);
-  const PointerSlots slots = PointerSlotsOf(shape.out);
+  const PointerSlots slots = PointerSlotsOf(shape.answer);
   for (std::uint32_t i = 0; i < slots.count; ++i)
     if (slots.offsets[i] + sizeof(void*) <= width) std::memset(a.bytes + slots.offsets[i], 0, sizeof(void*));
   return a;
@@ -222,10 +220,11 @@ void AppendRuleRows(std::string& line, const OupmTextFieldRule* rows) {
 // the module wrote into the host's room.
 void AppendPointsTo(std::string& line, const RequestShape& shape, const void* out) {
   const auto* bytes = static_cast<const std::uint8_t*>(out);
-  if (shape.out == OutShape::kLibraryInfo) {
+  const AnswerKind answer = shape.answer;
+  if (answer == AnswerKind::kLibraryInfo) {
     const auto info = Read<OupmOptionLibraryInfo>(out);
     const char* texts[] = {info.libraryFileName, info.objectId, info.extraText};
-    const PointerSlots slots = PointerSlotsOf(shape.out);
+    const PointerSlots slots = PointerSlotsOf(shape.answer);
     line += ",\"points_to\":{";
     for (std::uint32_t i = 0; i < slots.count; ++i) {
       if (i != 0) line += ',';
@@ -239,7 +238,7 @@ void AppendPointsTo(std::string& line, const RequestShape& shape, const void* ou
       }
     }
     line += '}';
-  } else if (shape.out == OutShape::kAutoConfigResult) {
+  } else if (answer == AnswerKind::kAutoConfig) {
     const auto result = Read<OupmAutoConfigResult>(out);
     const int count = result.pairCount < 0 ? 0 : result.pairCount > 4 ? 4 : result.pairCount;
     line += ",\"points_to\":{\"" + std::to_string(offsetof(OupmAutoConfigResult, pairs)) + "\":{\"pairs\":[";
@@ -252,7 +251,7 @@ void AppendPointsTo(std::string& line, const RequestShape& shape, const void* ou
       line += ']';
     }
     line += "]}}";
-  } else if (shape.out == OutShape::kRuleTable) {
+  } else if (answer == AnswerKind::kRuleTable) {
     line += ",\"points_to\":{\"0\":";
     AppendRuleRows(line, Read<const OupmTextFieldRule*>(bytes));
     line += '}';
@@ -278,27 +277,27 @@ void WriteLine(std::string& line) {
 }
 
 std::intptr_t TracedCall(std::int32_t request, std::uint32_t modelId, std::intptr_t in, void* out) {
-  const RequestShape& shape = ShapeOf(request);
+  const RequestShape* shape = ShapeOf(request);
   const std::uint64_t started = MicrosecondsSinceLoad();
   std::string line = "{,\"thread\":" + std::to_string(GetCurrentThreadId()) + ",\"time_us\":" + std::to_string(started) +
                      ",\"request\":" + std::to_string(request) + ",\"model_id\":" + std::to_string(modelId) +
                      ",\"in\":";
-  AppendIn(line, shape, in, out);
-  const std::uint32_t width = AnswerWidth(shape, in, out);
-  const Answer before = Snapshot(shape, width, out);
+  AppendIn(line, shape != nullptr ? shape->in : InKind::kNone, in, out);
+  const std::uint32_t width = WidthOfCall(shape, in, out);
+  const Answer before = shape != nullptr ? Snapshot(*shape, width, out) : Answer{};
 
   const std::intptr_t returned = target(request, modelId, in, out);
 
-  if (shape.out != OutShape::kNone) {
-    const Answer after = Snapshot(shape, width, out);
+  if (shape != nullptr) {
+    const Answer after = Snapshot(*shape, width, out);
     line += ",\"out_before\":";
     AppendHex(line, before.bytes, before.width);
     line += ",\"out_after\":";
     AppendHex(line, after.bytes, after.width);
-    if (width == shape.width) AppendPointsTo(line, shape, out);
+    if (width == shape->width) AppendPointsTo(line, *shape, out);
   }
   line += ",\"returned\":";
-  if (shape.out == OutShape::kPictureFeatures) {  // an address in out: kept as its offset
+  if (shape != nullptr && shape->answer == AnswerKind::kMultiSz) {  // an address in out: kept as its offset
     if (returned == 0)
       line += "null";
     else
