@@ -70,9 +70,10 @@ for args in models "query 108" "query 1006 --in 4" "autoconfig --library $librar
   [ -z "$spelled" ] || bad "'$args' spells no answer otherwise than (none): $spelled"
 done
 
-# One schema per command, and no schema without its command.
+# One schema per command, and no schema without its command but the tracing
+# proxy's (trace.schema.json, tests/trace checks it).
 commands=$(run --help | sed -n '/^commands:/,/^$/p' | awk '/^  [a-z]/ { print $1 }' | sort)
-schemas_present=$(cd "$schemas" && ls -- *.schema.json | sed 's/\.schema\.json$//' | sort)
+schemas_present=$(cd "$schemas" && ls -- *.schema.json | sed 's/\.schema\.json$//' | grep -vx trace | sort)
 [ -n "$commands" ] && [ "$commands" = "$schemas_present" ] ||
   bad "commands [$(echo $commands)] and schemas [$(echo $schemas_present)] differ"
 

@@ -76,6 +76,9 @@ seq=$(grep '"request":1007' "$trace" | tail -n 1 | sed 's/^{"seq":\([0-9]*\),.*/
 sed '/"request":1007/s/"out_after":"fb2a0000"/"out_after":"fa2a0000"/' "$trace" >"$scratch/tampered.jsonl"
 expect 1 "^seq $seq: request 1007: out_after differs: trace \"fa2a0000\", module \"fb2a0000\"$" replay "$scratch/tampered.jsonl"
 expect 1 ", 1 different, 1 skipped$" replay "$scratch/tampered.jsonl"
+"$wine_exec" "$host" --json replay "$scratch/tampered.jsonl" >"$scratch/replay.json"
+/usr/bin/python3 "$here/../host/check_json_schema.py" "$(dirname "$schema")" replay <"$scratch/replay.json" \
+  || bad "replay --json does not validate against replay.schema.json"
 "$wine_exec" "$host" --json replay "$scratch/tampered.jsonl" | /usr/bin/python3 -c "
 import json, sys
 r = json.load(sys.stdin)
