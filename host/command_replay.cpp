@@ -138,6 +138,7 @@ std::optional<std::string> ReadCall(const Json& line, Call* call) {
   }
   call->pointsTo = line.contains("points_to") ? line["points_to"] : Json(nullptr);
   if (!call->pointsTo.is_null() && !call->pointsTo.is_object()) return "points_to is not an object";
+  if (call->pointsTo.is_object() && call->pointsTo.empty()) call->pointsTo = nullptr;
   call->returned = line["returned"];
   const Json& r = call->returned;
   if (shape != nullptr && shape->answer == AnswerKind::kMultiSz
@@ -273,11 +274,21 @@ Replayed Reissue(const LoadedModule& module, const Call& call, const Options& o)
   alignas(16) std::uint8_t out[kOutSize];
   client::FillWithCanary(out, sizeof out);
   std::memcpy(out, call.before.data(), call.before.size());
+  const trace::PointerSlots slots = found != nullptr ? trace::PointerSlotsOf(shape.answer) : trace::PointerSlots{};
+  // The trace's zeroed pointer fields stand for the host's values: where the
+  // module wrote null over one, it was not null before.
+  for (std::uint32_t i = 0; i < slots.count; ++i) {
+    const std::string key = std::to_string(slots.offsets[i]);
+    if (call.pointsTo.is_object() && call.pointsTo.contains(key) && call.pointsTo[key].is_null() &&
+        slots.offsets[i] + sizeof(void*) <= call.before.size())
+      std::memset(out + slots.offsets[i], client::kCanary, sizeof(void*));
+  }
   if (shape.answer == AnswerKind::kAutoConfig) {
     OupmOptionPair* pairs = room;
     std::memcpy(out + offsetof(OupmAutoConfigResult, pairs), &pairs, sizeof pairs);
   }
-  const trace::PointerSlots slots = found != nullptr ? trace::PointerSlotsOf(shape.answer) : trace::PointerSlots{};
+  std::uint8_t rawBefore[trace::kWidestAnswer] = {};
+  std::memcpy(rawBefore, out, call.before.size());
   Replayed r;
   const std::intptr_t returned = module.Call(call.request, call.model, in, out);
   if (found == nullptr) {
@@ -289,15 +300,7 @@ Replayed Reissue(const LoadedModule& module, const Call& call, const Options& o)
       if (slots.offsets[i] + sizeof(void*) <= r.after.size()) std::memset(&r.after[slots.offsets[i]], 0, sizeof(void*));
   }
   if (found != nullptr && call.after.size() == shape.width) {
-    if (shape.answer == AnswerKind::kLibraryInfo) {
-      OupmOptionLibraryInfo info;
-      std::memcpy(&info, out, sizeof info);
-      const char* texts[] = {info.libraryFileName, info.objectId, info.extraText};
-      r.pointsTo = Json::object();
-      for (std::uint32_t i = 0; i < slots.count; ++i) {
-        r.pointsTo[std::to_string(slots.offsets[i])] = texts[i] == nullptr ? Json(nullptr) : Json{{"text", FromModule(texts[i])}};
-      }
-    } else if (shape.answer == AnswerKind::kAutoConfig) {
+    if (shape.answer == AnswerKind::kAutoConfig) {
       OupmAutoConfigResult result;
       std::memcpy(&result, out, sizeof result);
       const int count = result.pairCount < 0 ? 0 : result.pairCount > 4 ? 4 : result.pairCount;
@@ -306,19 +309,34 @@ Replayed Reissue(const LoadedModule& module, const Call& call, const Options& o)
         pairs.push_back({room[i].keyword == nullptr ? Json(nullptr) : Json(FromModule(room[i].keyword)),
                          room[i].option == nullptr ? Json(nullptr) : Json(FromModule(room[i].option))});
       r.pointsTo = {{std::to_string(offsetof(OupmAutoConfigResult, pairs)), {{"pairs", pairs}}}};
-    } else if (shape.answer == AnswerKind::kRuleTable) {
-      const OupmTextFieldRule* rows = nullptr;
-      std::memcpy(&rows, out, sizeof rows);
-      Json table = nullptr;
-      if (rows != nullptr) {
-        std::size_t count = 0;
-        while (rows[count].key != 0) ++count;
-        table = {{"rows", Hex(reinterpret_cast<const std::uint8_t*>(rows), (count + 1) * sizeof *rows)}};
+    } else {
+      const auto* image = reinterpret_cast<const std::uint8_t*>(module.handle());
+      const auto imageStart = reinterpret_cast<std::uintptr_t>(image);
+      const std::uintptr_t imageEnd =
+          imageStart + reinterpret_cast<const IMAGE_NT_HEADERS64*>(
+                           image + reinterpret_cast<const IMAGE_DOS_HEADER*>(image)->e_lfanew)
+                           ->OptionalHeader.SizeOfImage;
+      for (std::uint32_t i = 0; i < slots.count; ++i) {
+        const std::uint32_t at = slots.offsets[i];
+        std::uintptr_t pointer = 0;
+        std::memcpy(&pointer, out + at, sizeof pointer);
+        if (!trace::FollowPointer(std::memcmp(rawBefore + at, out + at, sizeof pointer) != 0, pointer, imageStart,
+                                  imageEnd))
+          continue;
+        Json& entry = r.pointsTo[std::to_string(at)];
+        if (pointer == 0) {
+          entry = nullptr;
+        } else if (shape.answer == AnswerKind::kRuleTable) {
+          const auto* rows = reinterpret_cast<const OupmTextFieldRule*>(pointer);
+          std::size_t count = 0;
+          while (rows[count].key != 0) ++count;
+          entry = {{"rows", Hex(reinterpret_cast<const std::uint8_t*>(rows), (count + 1) * sizeof *rows)}};
+        } else {
+          entry = {{"text", FromModule(reinterpret_cast<const char*>(pointer))}};
+        }
       }
-      r.pointsTo = {{"0", table}};
     }
   }
-  if (r.pointsTo.is_null() && !call.pointsTo.is_null()) r.pointsTo = Json::object();
   if (found != nullptr && shape.answer == AnswerKind::kMultiSz)
     r.returned = returned == 0 ? Json(nullptr)
                                : Json{{"out_offset", returned - reinterpret_cast<std::intptr_t>(out)}};

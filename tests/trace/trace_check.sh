@@ -55,6 +55,14 @@ expect() {  # expect EXIT PATTERN ARGS...: exit code, and a line of stdout or st
   [ "$got" = "$want" ] || bad "'$*' exited $got, expected $want: $out"
   grep -qE -- "$pattern" <<<"$out" || bad "'$*' printed nothing matching /$pattern/: $out"
 }
+# The host's own bytes in a record the module leaves alone (an unknown model)
+# are never read as pointers; a null the module writes over them replays too.
+for request in 1002 1004; do
+  same_through_proxy "unknown-$request" query "$request" --model 1
+  expect 0 ": 1 same, 0 different, 0 skipped$" replay "$scratch/unknown-$request.jsonl"
+done
+grep -q '"points_to"' "$scratch/unknown-1002.jsonl" && bad "the host's bytes in 1002's record were followed as pointers"
+grep -q '"points_to":{"0":null}' "$scratch/unknown-1004.jsonl" || bad "the null table of an unknown model is not recorded"
 calls=$(($(wc -l <"$trace") - 1))
 with=(--library "$library" --description "$samples/with-tray-module.txt")
 expect 0 "^$calls calls against .*: $calls same, 0 different, 0 skipped$" replay "$trace" "${with[@]}"

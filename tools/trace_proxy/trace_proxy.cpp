@@ -26,6 +26,7 @@ constexpr std::size_t kLongestText = 65536;
 constinit OupmFunctionPtr target = nullptr;
 constinit HANDLE traceFile = INVALID_HANDLE_VALUE;
 constinit HMODULE targetModule = nullptr;
+constinit std::uintptr_t targetStart = 0, targetEnd = 0;  // the target's image
 constinit SRWLOCK lineLock = SRWLOCK_INIT;
 constinit std::uint64_t lastSeq = 0;
 constinit LARGE_INTEGER loadedAt = {};
@@ -217,28 +218,11 @@ void AppendRuleRows(std::string& line, const OupmTextFieldRule* rows) {
 }
 
 // What the answer's pointers point to: module texts and tables, and the pairs
-// the module wrote into the host's room.
-void AppendPointsTo(std::string& line, const RequestShape& shape, const void* out) {
+// the module wrote into the host's room. rawBefore: out as the host passed it.
+void AppendPointsTo(std::string& line, const RequestShape& shape, const void* out, const std::uint8_t* rawBefore) {
   const auto* bytes = static_cast<const std::uint8_t*>(out);
-  const AnswerKind answer = shape.answer;
-  if (answer == AnswerKind::kLibraryInfo) {
-    const auto info = Read<OupmOptionLibraryInfo>(out);
-    const char* texts[] = {info.libraryFileName, info.objectId, info.extraText};
-    const PointerSlots slots = PointerSlotsOf(shape.answer);
-    line += ",\"points_to\":{";
-    for (std::uint32_t i = 0; i < slots.count; ++i) {
-      if (i != 0) line += ',';
-      line += "\"" + std::to_string(slots.offsets[i]) + "\":";
-      if (texts[i] == nullptr) {
-        line += "null";
-      } else {
-        line += "{\"text\":";
-        AppendText(line, texts[i]);
-        line += '}';
-      }
-    }
-    line += '}';
-  } else if (answer == AnswerKind::kAutoConfig) {
+  const PointerSlots slots = PointerSlotsOf(shape.answer);
+  if (shape.answer == AnswerKind::kAutoConfig) {
     const auto result = Read<OupmAutoConfigResult>(out);
     const int count = result.pairCount < 0 ? 0 : result.pairCount > 4 ? 4 : result.pairCount;
     line += ",\"points_to\":{\"" + std::to_string(offsetof(OupmAutoConfigResult, pairs)) + "\":{\"pairs\":[";
@@ -251,11 +235,26 @@ void AppendPointsTo(std::string& line, const RequestShape& shape, const void* ou
       line += ']';
     }
     line += "]}}";
-  } else if (answer == AnswerKind::kRuleTable) {
-    line += ",\"points_to\":{\"0\":";
-    AppendRuleRows(line, Read<const OupmTextFieldRule*>(bytes));
-    line += '}';
+    return;
   }
+  std::string entries;
+  for (std::uint32_t i = 0; i < slots.count; ++i) {
+    const std::uint32_t at = slots.offsets[i];
+    const auto pointer = Read<std::uintptr_t>(bytes + at);
+    if (!FollowPointer(std::memcmp(rawBefore + at, bytes + at, sizeof pointer) != 0, pointer, targetStart, targetEnd))
+      continue;
+    entries += (entries.empty() ? "\"" : ",\"") + std::to_string(at) + "\":";
+    if (pointer == 0) {
+      entries += "null";
+    } else if (shape.answer == AnswerKind::kRuleTable) {
+      AppendRuleRows(entries, reinterpret_cast<const OupmTextFieldRule*>(pointer));
+    } else {
+      entries += "{\"text\":";
+      AppendText(entries, reinterpret_cast<const char*>(pointer));
+      entries += '}';
+    }
+  }
+  if (!entries.empty()) line += ",\"points_to\":{" + entries + "}";
 }
 
 std::uint64_t MicrosecondsSinceLoad() {
@@ -285,6 +284,8 @@ std::intptr_t TracedCall(std::int32_t request, std::uint32_t modelId, std::intpt
   AppendIn(line, shape != nullptr ? shape->in : InKind::kNone, in, out);
   const std::uint32_t width = WidthOfCall(shape, in, out);
   const Answer before = shape != nullptr ? Snapshot(*shape, width, out) : Answer{};
+  std::uint8_t rawBefore[kWidestAnswer];
+  if (width > 0) std::memcpy(rawBefore, out, width);
 
   const std::intptr_t returned = target(request, modelId, in, out);
 
@@ -294,7 +295,7 @@ std::intptr_t TracedCall(std::int32_t request, std::uint32_t modelId, std::intpt
     AppendHex(line, before.bytes, before.width);
     line += ",\"out_after\":";
     AppendHex(line, after.bytes, after.width);
-    if (width == shape->width) AppendPointsTo(line, *shape, out);
+    if (width == shape->width) AppendPointsTo(line, *shape, out, rawBefore);
   }
   line += ",\"returned\":";
   if (shape != nullptr && shape->answer == AnswerKind::kMultiSz) {  // an address in out: kept as its offset
@@ -389,6 +390,11 @@ bool Attach(HMODULE self) {
     targetModule = nullptr;
     return Refuse(targetPath + L" has no " OUPM_EXPORT_NAME L" export");
   }
+  const auto* image = reinterpret_cast<const std::uint8_t*>(targetModule);
+  targetStart = reinterpret_cast<std::uintptr_t>(image);
+  targetEnd = targetStart + reinterpret_cast<const IMAGE_NT_HEADERS64*>(
+                                image + reinterpret_cast<const IMAGE_DOS_HEADER*>(image)->e_lfanew)
+                                ->OptionalHeader.SizeOfImage;
   const std::wstring tracePath = Setting(self, kFileVariable);
   if (tracePath.empty()) return true;  // forwards, records nothing
   traceFile = CreateFileW(tracePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,

@@ -49,6 +49,15 @@ constexpr PointerSlots PointerSlotsOf(AnswerKind answer) {
   }
 }
 
+// A pointer field is followed (what it points to recorded) when the module
+// wrote it, or when it points into the module's image (a host handing back a
+// record the module filled before); any other value is the host's own and is
+// never read.
+constexpr bool FollowPointer(bool written, std::uintptr_t pointer, std::uintptr_t imageStart,
+                             std::uintptr_t imageEnd) {
+  return written || (pointer >= imageStart && pointer < imageEnd);
+}
+
 // The widest answer, for the snapshots of out.
 inline constexpr std::size_t kWidestAnswer = [] {
   std::size_t widest = 0;
