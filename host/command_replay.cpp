@@ -87,10 +87,10 @@ bool InFits(InKind shape, const Json& in) {
     case InKind::kTextPair:
       return in.is_null() || (in.is_array() && in.size() == 2 && IsTextOrNull(in[0]) && IsTextOrNull(in[1]));
     case InKind::kAutoConfig:
-      return in.is_null() || (in.is_object() && in.contains("size") && in["size"].is_number_unsigned() &&
-                              in["size"].get<unsigned long long>() <= UINT32_MAX &&
-                              in.contains("library_path") && IsTextOrNull(in["library_path"]) &&
-                              in.contains("printer_handle") && in["printer_handle"].is_boolean());
+      return in.is_null() ||
+             (in.is_object() && in.contains("size") && in["size"].is_number_unsigned() &&
+              in["size"].get<unsigned long long>() <= UINT32_MAX && in.contains("library_path") &&
+              IsTextOrNull(in["library_path"]) && in.contains("printer_handle") && in["printer_handle"].is_boolean());
     case InKind::kCapacity:
       return in.is_null() || (in.is_number_unsigned() && in.get<unsigned long long>() <= UINT32_MAX);
     case InKind::kSettings:
@@ -122,7 +122,8 @@ std::optional<std::string> ReadCall(const Json& line, Call* call) {
     return "in does not fit request " + std::to_string(call->request);
   call->hasOut = line.contains("out_before") || line.contains("out_after");
   if (call->hasOut != (shape != nullptr))
-    return "request " + std::to_string(call->request) + (call->hasOut ? " writes nothing" : " needs out_before and out_after");
+    return "request " + std::to_string(call->request) +
+           (call->hasOut ? " writes nothing" : " needs out_before and out_after");
   if (call->hasOut) {
     if (!line.contains("out_before") || !line.contains("out_after")) return "out_before and out_after go together";
     if (!line["out_before"].is_string() || !FromHex(line["out_before"].get<std::string>(), &call->before))
@@ -130,7 +131,8 @@ std::optional<std::string> ReadCall(const Json& line, Call* call) {
     if (!line["out_after"].is_string() || !FromHex(line["out_after"].get<std::string>(), &call->after))
       return "out_after is not lowercase hex";
     if (call->before.size() != call->after.size()) return "out_before and out_after differ in width";
-    const std::uint32_t capacity = shape->in == InKind::kCapacity && !call->in.is_null() ? call->in.get<std::uint32_t>() : 0;
+    const std::uint32_t capacity =
+        shape->in == InKind::kCapacity && !call->in.is_null() ? call->in.get<std::uint32_t>() : 0;
     const std::size_t width = trace::AnswerWidth(*shape, capacity);
     if (call->after.size() != width)
       return "the answer is " + std::to_string(call->after.size()) + " bytes, request " +
@@ -169,7 +171,8 @@ std::optional<Unreadable> ReadTrace(const std::wstring& path, std::vector<Call>*
     if (line.is_discarded()) return Unreadable{number, "not a JSON value"};
     if (number == 1) {
       if (!line.is_object() || !line.contains("format") || line["format"] != trace::kTraceFormat)
-        return Unreadable{number, std::string("not a trace: the first line names no format \"") + trace::kTraceFormat + "\""};
+        return Unreadable{number,
+                          std::string("not a trace: the first line names no format \"") + trace::kTraceFormat + "\""};
       continue;
     }
     Call call;
@@ -214,8 +217,13 @@ std::string WhySkipped(const Call& call, const Options& o) {
 }
 
 Replayed Reissue(const LoadedModule& module, const Call& call, const Options& o) {
-  static constexpr trace::RequestShape kUnrouted = {.code = 0, .name = "", .in = InKind::kNone, .inLabel = "",
-                                                     .inMeaning = "", .width = 0, .answer = AnswerKind::kNumber};
+  static constexpr trace::RequestShape kUnrouted = {.code = 0,
+                                                    .name = "",
+                                                    .in = InKind::kNone,
+                                                    .inLabel = "",
+                                                    .inMeaning = "",
+                                                    .width = 0,
+                                                    .answer = AnswerKind::kNumber};
   const trace::RequestShape* found = trace::ShapeOf(call.request);
   const trace::RequestShape& shape = found != nullptr ? *found : kUnrouted;
   // Everything in points at these, which live until the call returns.
@@ -338,8 +346,7 @@ Replayed Reissue(const LoadedModule& module, const Call& call, const Options& o)
     }
   }
   if (found != nullptr && shape.answer == AnswerKind::kMultiSz)
-    r.returned = returned == 0 ? Json(nullptr)
-                               : Json{{"out_offset", returned - reinterpret_cast<std::intptr_t>(out)}};
+    r.returned = returned == 0 ? Json(nullptr) : Json{{"out_offset", returned - reinterpret_cast<std::intptr_t>(out)}};
   else
     r.returned = static_cast<std::int64_t>(returned);
   return r;
@@ -388,10 +395,12 @@ int Replay(const CommandContext& context) {
     const Replayed r = Reissue(*module, call, o);
     const std::size_t before = differences.size();
     const auto differ = [&](const char* what, const Json& recorded, const Json& now) {
-      differences.push_back({{"seq", call.seq}, {"request", call.request}, {"what", what}, {"trace", recorded}, {"module", now}});
+      differences.push_back(
+          {{"seq", call.seq}, {"request", call.request}, {"what", what}, {"trace", recorded}, {"module", now}});
     };
     if (r.after != call.after)
-      differ(call.hasOut ? "out_after" : "out_written", call.hasOut ? Json(Hex(call.after.data(), call.after.size())) : Json(nullptr),
+      differ(call.hasOut ? "out_after" : "out_written",
+             call.hasOut ? Json(Hex(call.after.data(), call.after.size())) : Json(nullptr),
              Hex(r.after.data(), r.after.size()));
     if (!Same(r.pointsTo, call.pointsTo)) differ("points_to", call.pointsTo, r.pointsTo);
     if (!Same(r.returned, call.returned)) differ("returned", call.returned, r.returned);

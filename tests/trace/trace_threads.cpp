@@ -32,7 +32,9 @@ OupmFunctionPtr Load(const wchar_t* path) {
   return f;
 }
 
-constexpr char kSettings[] = "KTPaperTrayConfiguration\0" "1TrayModule\0";
+constexpr char kSettings[] =
+    "KTPaperTrayConfiguration\0"
+    "1TrayModule\0";
 const char* const kPair[] = {"QDDuplexOption", "True"};
 const std::uint32_t kCapacity = OUPM_MULTISZ_CAPACITY;
 

@@ -76,10 +76,11 @@ bool Refuse(const std::wstring& reason) {
 // --- JSON -----------------------------------------------------------------
 
 std::string Utf8(const std::wstring& text) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                    nullptr);
+  const int n =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string out(n > 0 ? n : 0, '\0');
-  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+  if (n > 0)
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
   return out;
 }
 
@@ -278,9 +279,9 @@ void WriteLine(std::string& line) {
 std::intptr_t TracedCall(std::int32_t request, std::uint32_t modelId, std::intptr_t in, void* out) {
   const RequestShape* shape = ShapeOf(request);
   const std::uint64_t started = MicrosecondsSinceLoad();
-  std::string line = "{,\"thread\":" + std::to_string(GetCurrentThreadId()) + ",\"time_us\":" + std::to_string(started) +
-                     ",\"request\":" + std::to_string(request) + ",\"model_id\":" + std::to_string(modelId) +
-                     ",\"in\":";
+  std::string line = "{,\"thread\":" + std::to_string(GetCurrentThreadId()) +
+                     ",\"time_us\":" + std::to_string(started) + ",\"request\":" + std::to_string(request) +
+                     ",\"model_id\":" + std::to_string(modelId) + ",\"in\":";
   AppendIn(line, shape != nullptr ? shape->in : InKind::kNone, in, out);
   const std::uint32_t width = WidthOfCall(shape, in, out);
   const Answer before = shape != nullptr ? Snapshot(*shape, width, out) : Answer{};
@@ -333,7 +334,8 @@ std::string FileVersionOf(HMODULE module, bool product) {
 // hex, then the age.
 std::string BuildIdOf(HMODULE module) {
   const auto* base = reinterpret_cast<const std::uint8_t*>(module);
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const auto* nt =
+      reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
   const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_DEBUG];
   const auto* entries = reinterpret_cast<const IMAGE_DEBUG_DIRECTORY*>(base + directory.VirtualAddress);
   for (DWORD i = 0; directory.VirtualAddress != 0 && i < directory.Size / sizeof *entries; ++i) {
@@ -355,8 +357,8 @@ void AppendOptionalText(std::string& line, const std::string& utf8) {
 }
 
 void WriteFirstLine(const std::wstring& targetPath) {
-  std::string line = "{\"format\":\"" + std::string(kTraceFormat) + "\",\"proxy_version\":\"" DEZARIZ_VERSION_STRING
-                     "\",\"target\":";
+  std::string line =
+      "{\"format\":\"" + std::string(kTraceFormat) + "\",\"proxy_version\":\"" DEZARIZ_VERSION_STRING "\",\"target\":";
   AppendQuoted(line, Utf8(targetPath));
   line += ",\"target_file_version\":";
   AppendOptionalText(line, FileVersionOf(targetModule, false));

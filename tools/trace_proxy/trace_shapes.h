@@ -53,8 +53,7 @@ constexpr PointerSlots PointerSlotsOf(AnswerKind answer) {
 // wrote it, or when it points into the module's image (a host handing back a
 // record the module filled before); any other value is the host's own and is
 // never read.
-constexpr bool FollowPointer(bool written, std::uintptr_t pointer, std::uintptr_t imageStart,
-                             std::uintptr_t imageEnd) {
+constexpr bool FollowPointer(bool written, std::uintptr_t pointer, std::uintptr_t imageStart, std::uintptr_t imageEnd) {
   return written || (pointer >= imageStart && pointer < imageEnd);
 }
 
