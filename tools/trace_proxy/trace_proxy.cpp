@@ -159,8 +159,9 @@ void AppendIn(std::string& line, InKind kind, std::intptr_t in, const void* out)
     // handle, the host's too, only says which source the module reads.
     line += "{\"size\":";
     AppendNumber(line, request.size);
+    // The module reads the path only from a record of the right size.
     line += ",\"library_path\":";
-    AppendText(line, request.libraryPath);
+    AppendText(line, request.size == sizeof request ? request.libraryPath : nullptr);
     line += ",\"printer_handle\":";
     line += out != nullptr && Read<void*>(static_cast<const std::uint8_t*>(out) +
                                           offsetof(OupmAutoConfigResult, printerHandle)) != nullptr
@@ -171,7 +172,7 @@ void AppendIn(std::string& line, InKind kind, std::intptr_t in, const void* out)
     AppendNumber(line, Read<std::uint32_t>(p));
   } else if (kind == InKind::kSettings) {
     const char* s = static_cast<const char*>(p);
-    const char* end = s + OUPM_MULTISZ_CAPACITY;
+    const char* end = s + kLongestText;
     line += '[';
     for (bool first = true; s < end && *s != '\0'; first = false) {
       if (!first) line += ',';
@@ -289,6 +290,7 @@ std::intptr_t TracedCall(std::int32_t request, std::uint32_t modelId, std::intpt
   if (width > 0) std::memcpy(rawBefore, out, width);
 
   const std::intptr_t returned = target(request, modelId, in, out);
+  const DWORD lastError = GetLastError();  // the module's, as the host would see it without the proxy
 
   if (shape != nullptr) {
     const Answer after = Snapshot(*shape, width, out);
@@ -309,6 +311,7 @@ std::intptr_t TracedCall(std::int32_t request, std::uint32_t modelId, std::intpt
   }
   line += "}\n";
   WriteLine(line);
+  SetLastError(lastError);
   return returned;
 }
 
