@@ -142,7 +142,7 @@ made=$(DEZARIZ_TRACE_TARGET=$module DEZARIZ_TRACE_FILE=$(winpath "$threads_trace
   || bad "the trace of 16 threads names fewer threads"
 grep -q '"request":1005,.*"out_after":"0000000000000000","points_to":{"0":{"rows":"' "$threads_trace" \
   || bad "request 1005's table is not recorded as its rows"
-expect 0 ": $made same, 0 different, 0 skipped$" replay "$threads_trace"
+expect 0 ": $made same, 0 different, 0 skipped$" replay "$threads_trace" "${with[@]}"
 
 [ $fail -eq 0 ] && echo "ok: the proxy answers as the module, its traces validate and replay, every refusal has its exit code and reason"
 exit $fail

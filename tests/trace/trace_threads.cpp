@@ -37,6 +37,12 @@ constexpr char kSettings[] =
     "1TrayModule\0";
 const char* const kPair[] = {"QDDuplexOption", "True"};
 const std::uint32_t kCapacity = OUPM_MULTISZ_CAPACITY;
+// A record of the wrong size, whose path the module never reads: nor may the proxy.
+const OupmAutoConfigRequest kWrongSize = {.size = sizeof(OupmAutoConfigRequest) - 1,
+                                          .notRead1 = 0,
+                                          .libraryPath = reinterpret_cast<const char*>(std::uintptr_t{1}),
+                                          .hostContext = nullptr,
+                                          .notRead2 = 0};
 
 struct Mixed {
   std::int32_t request;
@@ -54,6 +60,7 @@ const Mixed kMix[] = {
     {OUPM_REQ_RULE_TABLE_B, 0},
     {OUPM_REQ_PICTURE_FEATURES, reinterpret_cast<std::intptr_t>(&kCapacity)},
     {OUPM_REQ_PICTURE_ID, reinterpret_cast<std::intptr_t>(kSettings)},
+    {OUPM_REQ_AUTO_CONFIGURE, reinterpret_cast<std::intptr_t>(&kWrongSize)},
     {108, 0},
 };
 
@@ -61,6 +68,13 @@ const Mixed kMix[] = {
 // the 1006 answer's address is taken relative to out.
 std::intptr_t Ask(OupmFunctionPtr f, const Mixed& m, std::uint32_t model, std::uint8_t* out, std::size_t size) {
   dezariz::client::FillWithCanary(out, size);
+  if (m.request == OUPM_REQ_AUTO_CONFIGURE) {  // the host's room for the pairs, no printer
+    static thread_local OupmOptionPair room[OUPM_MAX_OPTION_PAIRS];
+    OupmOptionPair* pairs = room;
+    void* printer = nullptr;
+    std::memcpy(out + offsetof(OupmAutoConfigResult, pairs), &pairs, sizeof pairs);
+    std::memcpy(out + offsetof(OupmAutoConfigResult, printerHandle), &printer, sizeof printer);
+  }
   if (m.request == OUPM_REQ_OPTION_LIBRARY_INFO) {
     const std::uint32_t recordSize = sizeof(OupmOptionLibraryInfo);
     std::memcpy(out, &recordSize, sizeof recordSize);
