@@ -24,7 +24,7 @@ constexpr std::size_t kLongestText = 65536;
 // Read on every call: kept in this unit, so the untraced path is one load and
 // one indirect jump.
 constinit OupmFunctionPtr target = nullptr;
-constinit HANDLE traceFile = INVALID_HANDLE_VALUE;
+constinit HANDLE traceFile = nullptr;  // none: forwarding only
 constinit HMODULE targetModule = nullptr;
 constinit std::uintptr_t targetStart = 0, targetEnd = 0;  // the target's image
 constinit SRWLOCK lineLock = SRWLOCK_INIT;
@@ -405,6 +405,7 @@ bool Attach(HMODULE self) {
   traceFile = CreateFileW(tracePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
   if (traceFile == INVALID_HANDLE_VALUE) {
+    traceFile = nullptr;
     const DWORD error = GetLastError();
     FreeLibrary(targetModule);
     targetModule = nullptr;
@@ -418,8 +419,8 @@ bool Attach(HMODULE self) {
 }
 
 void Detach(bool processExiting) {
-  if (traceFile != INVALID_HANDLE_VALUE) CloseHandle(traceFile);
-  traceFile = INVALID_HANDLE_VALUE;
+  if (traceFile != nullptr) CloseHandle(traceFile);
+  traceFile = nullptr;
   // At process exit the target is being torn down by the loader anyway.
   if (!processExiting && targetModule != nullptr) FreeLibrary(targetModule);
   targetModule = nullptr;
@@ -431,7 +432,7 @@ constinit bool attached = false;
 }  // namespace
 
 extern "C" std::intptr_t OupmFunction(std::int32_t request, std::uint32_t modelId, std::intptr_t in, void* out) {
-  if (traceFile == INVALID_HANDLE_VALUE) return target(request, modelId, in, out);
+  if (traceFile == nullptr) return target(request, modelId, in, out);
   return TracedCall(request, modelId, in, out);
 }
 
