@@ -24,7 +24,8 @@ TEST(RequestShapes, EveryRoutedCodeHasARow) {
 
 TEST(RequestShapes, EveryRowIsRouted) {
   for (const client::RequestShape& shape : kRequestShapes)
-    EXPECT_NE(FindRoute(shape.code), nullptr) << "request " << shape.code << " (" << shape.name << ") is routed nowhere";
+    EXPECT_NE(FindRoute(shape.code), nullptr)
+        << "request " << shape.code << " (" << shape.name << ") is routed nowhere";
 }
 
 }  // namespace
