@@ -1,5 +1,6 @@
 """The module's text catalogue: what a PO entry's context names, and the
 conventions every l10n tool of the project shares."""
+import codecs
 import os
 import re
 import sys
@@ -20,14 +21,74 @@ LOCALES = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'windows-loca
 # language may change a read-only one (names the driver looks up).
 FIXED = 'fixed-wording'
 READ_ONLY = 'read-only'
+# String 24000, the language of the resources in decimal: the build writes
+# it from the PO file's Language header, whatever the file says.
+LANGUAGE_ID = 'STRINGTABLE/IDS_LANGUAGE_ID'
 
 # msgctxt is RESOURCE/ITEM, ITEM being CAPTION, a control or menu item
 # identifier, or IDENTIFIER+N for a control numbered from a first one.
 CONTEXT = re.compile(r'^(?P<resource>[A-Z][A-Z0-9_]*)/(?P<item>[A-Z][A-Z0-9_]*)(?:\+(?P<offset>\d+))?$')
 
 
+class BadFile(Exception):
+    """A PO file no tool can read, as one FILE:LINE: line."""
+
+
+def _charset(raw):
+    m = re.search(rb'charset=([A-Za-z0-9_.:-]+)', raw[:4096])
+    return m.group(1).decode('ascii') if m else 'utf-8'
+
+
+def read_po(path):
+    """The file's entries, or BadFile naming the first line that stops
+    polib: a syntax slip, bytes that are not in the declared charset, no
+    header entry."""
+    try:
+        with open(path, 'rb') as f:
+            raw = f.read()
+    except OSError as error:
+        raise BadFile(f'{path}:0: {error.strerror}') from None
+    charset = _charset(raw)
+    try:
+        codecs.lookup(charset)
+    except LookupError:
+        raise BadFile(f'{path}:1: the header names charset {charset}, which is no known encoding') from None
+    for number, line in enumerate(raw.split(b'\n'), 1):
+        try:
+            line.decode(charset)
+        except UnicodeDecodeError as error:
+            raise BadFile(f'{path}:{number}: byte 0x{line[error.start]:02X} is not {charset}, the charset the header '
+                          'names; save the file as that') from None
+    try:
+        po = polib.pofile(path, wrapwidth=0, encoding=charset)
+    except (OSError, ValueError) as error:
+        m = re.search(r'\(line (\d+)\)(?::\s*(.*))?', str(error))
+        if not m:
+            raise BadFile(f'{path}:0: {error}') from None
+        raise BadFile(f'{path}:{m.group(1)}: syntax error: {m.group(2) or "an entry polib cannot read"}') from None
+    if not po.metadata:
+        raise BadFile(f'{path}:1: no header entry (msgid "" with Content-Type and Language) before the first entry')
+    return po
+
+
 def load(path):
-    return polib.pofile(path, wrapwidth=0)
+    """read_po, ending the program with its one line and exit code 2 when the file cannot be read."""
+    try:
+        return read_po(path)
+    except BadFile as error:
+        print(error, file=sys.stderr)
+        sys.exit(2)
+
+
+def context_lines(path):
+    """msgctxt -> the line of the file that names it (the first one), for FILE:LINE: reports."""
+    lines = {}
+    with open(path, 'rb') as f:
+        for number, line in enumerate(f, 1):
+            m = re.match(rb'^msgctxt "(.*)"\s*$', line)
+            if m:
+                lines.setdefault(m.group(1).decode('utf-8', 'replace'), number)
+    return lines
 
 
 def save(po, path):

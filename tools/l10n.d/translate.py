@@ -102,10 +102,16 @@ def counts(po, source):
         if entry.obsolete:
             continue
         mine = own.get(entry.msgctxt)
-        if generate.carries_translation(mine, entry) or (
-                catalogue.READ_ONLY in entry.flags and mine is not None and mine.msgstr == entry.msgid):
+        if catalogue.READ_ONLY in entry.flags:
+            # As msgfmt --statistics counts it, changed or not (the check refuses a change).
+            if mine is not None and mine.msgstr:
+                if 'fuzzy' in mine.flags:
+                    fuzzy += 1
+                else:
+                    translated += 1
+        elif generate.carries_translation(mine, entry):
             translated += 1
-        elif mine is not None and mine.msgstr and catalogue.READ_ONLY not in entry.flags:
+        elif mine is not None and mine.msgstr:
             fuzzy += 1  # fuzzy, or a translation of an older source text
     total = sum(1 for entry in source if not entry.obsolete)
     return translated, fuzzy, total - translated - fuzzy
