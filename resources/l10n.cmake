@@ -20,6 +20,18 @@ function(dezariz_l10n_texts name po)
   set(header ${DEZARIZ_L10N_DIR}/${name}/l10n_texts.h)
   set(options "")
   set(inputs ${po} ${T_UNPARSED_ARGUMENTS})
+  set(outputs ${header})
+  if(T_UNPARSED_ARGUMENTS)
+    # A translation's agreement document, its own (LL.agreement.txt) or the Italian one.
+    list(APPEND outputs ${DEZARIZ_L10N_DIR}/${name}/agreement.txt)
+    get_filename_component(stem ${po} NAME_WE)
+    get_filename_component(folder ${po} DIRECTORY)
+    if(EXISTS ${folder}/${stem}.agreement.txt)
+      list(APPEND inputs ${folder}/${stem}.agreement.txt)
+    else()
+      list(APPEND inputs ${DEZARIZ_RESOURCE_DIR}/agreement/eula_it.txt)
+    endif()
+  endif()
   if(T_UNCHECKED)
     set(options --unchecked)
   else()
@@ -33,13 +45,13 @@ function(dezariz_l10n_texts name po)
     endforeach()
     list(APPEND inputs ${DEZARIZ_L10N_TOOLS}/check.py ${DEZARIZ_L10N_TOOLS}/extract.py ${DEZARIZ_RESOURCE_INPUTS})
   endif()
-  add_custom_command(OUTPUT ${header}
+  add_custom_command(OUTPUT ${outputs}
     COMMAND ${DEZARIZ_PYTHON} ${DEZARIZ_L10N_GENERATOR} header ${options} ${po} ${header} ${T_UNPARSED_ARGUMENTS}
     DEPENDS ${inputs} ${DEZARIZ_L10N_GENERATOR} ${DEZARIZ_L10N_TOOLS}/catalogue.py
             ${DEZARIZ_L10N_TOOLS}/windows-locales.tsv
     COMMENT "Writing the ${name} texts from ${po}"
     VERBATIM)
-  add_custom_target(dezariz_l10n_${name} ALL DEPENDS ${header})
+  add_custom_target(dezariz_l10n_${name} ALL DEPENDS ${outputs})
 endfunction()
 
 # The module's own language.
@@ -73,6 +85,11 @@ function(dezariz_language_module target po)
     ${DEZARIZ_L10N_DIR}/${target} ${DEZARIZ_RESOURCE_DIR} ${DEZARIZ_GENERATED_DIR})
   set_property(SOURCE ${script} APPEND PROPERTY OBJECT_DEPENDS
     ${DEZARIZ_RESOURCE_INPUTS} ${DEZARIZ_L10N_DIR}/${target}/l10n_texts.h ${DEZARIZ_IMAGES_MANIFEST})
+  set(source ${ARGN})
+  list(REMOVE_ITEM source UNCHECKED)
+  if(source)
+    set_property(SOURCE ${script} APPEND PROPERTY OBJECT_DEPENDS ${DEZARIZ_L10N_DIR}/${target}/agreement.txt)
+  endif()
 endfunction()
 
 # The pseudo locale: made from it.po by the same generator, so that the fit
@@ -95,6 +112,8 @@ set(DEZARIZ_TRANSLATIONS_DIR ${CMAKE_CURRENT_SOURCE_DIR}/l10n CACHE PATH
   "The folder whose LL.po files (all but it.po) become language modules")
 set(modules "dezariz-pseudo|${DEZARIZ_PSEUDO_PO}")
 file(GLOB translations CONFIGURE_DEPENDS ${DEZARIZ_TRANSLATIONS_DIR}/*.po)
+# A translation's agreement document that appears or goes changes what its texts depend on.
+file(GLOB agreements CONFIGURE_DEPENDS ${DEZARIZ_TRANSLATIONS_DIR}/*.agreement.txt)
 list(SORT translations)
 foreach(po IN LISTS translations)
   get_filename_component(language ${po} NAME_WE)

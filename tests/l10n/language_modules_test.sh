@@ -10,7 +10,8 @@
 #     package names both (dezariz_LANGUAGES, dezariz::module_LL);
 #   - under Wine the installed host loads each installed module: string 24000
 #     is its own language (3082, 1031), its dialogs are stored under it, and
-#     the German module carries its translation.
+#     the German module carries its translation and its own agreement
+#     document, the Spanish one the Italian agreement.
 # Usage: language_modules_test.sh CMAKE SOURCE_DIR WINE_EXEC
 set -u
 cmake=$1 source=$2 wine_exec=$3
@@ -46,6 +47,7 @@ PY
 }
 export L10N_TOOLS=$source/tools/l10n.d
 translate "$good/de.po" "$settings=Erweiterte Einstellungen für %s" "IDD_COLOUR_BALANCE/CAPTION=Farbbalance"
+printf 'Endbenutzer-Lizenzvertrag für den Druckertreiber\nBitte sorgfältig lesen.\n' >"$good/de.agreement.txt"
 cp "$good"/* "$bad_dir/"
 translate "$bad_dir/de.po" "$settings=Erweiterte Einstellungen" "$registry=Software\\Andere\\"
 
@@ -125,6 +127,11 @@ done
 grep -q '^21405  "Erweiterte Einstellungen für %s"$' <<<"$(host dezariz-de.dll strings)" \
   || bad "dezariz-de.dll does not carry its translation of string 21405"
 grep -q '^24000  "1040"$' <<<"$(host dezariz.dll strings)" || bad "string 24000 of dezariz.dll is no longer 1040"
+# The German module carries its own agreement, in Windows-1252; the Spanish one the Italian text.
+german_agreement=$(printf 'Endbenutzer-Lizenzvertrag f\xfcr den Druckertreiber\r\nBitte sorgf\xe4ltig lesen.\r\n\r\n')
+LC_ALL=C grep -qaF "$german_agreement" "$prefix/bin/dezariz-de.dll" || bad "dezariz-de.dll does not carry de.agreement.txt in Windows-1252"
+italian_start=$(head -c 64 "$source/resources/agreement/eula_it.txt")
+LC_ALL=C grep -qaF "$italian_start" "$prefix/bin/dezariz-es.dll" || bad "dezariz-es.dll does not carry the Italian agreement"
 
 [ $fail -eq 0 ] && echo "ok: a refused German file builds nothing; dezariz-es.dll (3082) and dezariz-de.dll (1031) are installed split, with build ids and read-only resources, named by the package, and answer through the installed host"
 exit $fail

@@ -313,7 +313,84 @@ class RoundTripTest(Scratch):
                              old.msgctxt)
         stats = self.translate('stats').splitlines()
         # The registry key says what the source says; the caption waits for a translator.
-        self.assertEqual(stats[1].split(), ['fr', 'fr.po', '1', '1', str(len(after) - 2)])
+        self.assertEqual(stats[1].split()[:5], ['fr', 'fr.po', '1', '1', str(len(after) - 2)])
+        self.assertIn('the Italian one (no fr.agreement.txt)', stats[1])
+
+    def test_stats_count_as_msgfmt_does(self):
+        # A changed read-only text (which the check refuses) is translated to msgfmt too.
+        path = self.plain_msginit('de')
+        set_texts(path, {REGISTRY_KEY: 'Software\\Andere\\', 'IDD_COLOUR_BALANCE/CAPTION': 'Farbbalance',
+                         'IDD_CONFIG_PAGE/CAPTION': 'Konfiguration'})
+        po = catalogue.load(path)
+        po.find('IDD_CONFIG_PAGE/CAPTION', by='msgctxt').flags.append('fuzzy')
+        catalogue.save(po, path)
+        result = run('msgfmt', '--statistics', '-o', os.devnull, path)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        numbers = [int(word) for word in result.stderr.replace(',', ' ').split() if word.isdigit()]
+        row = next(line for line in self.translate('stats').splitlines() if line.startswith('de '))
+        self.assertEqual([int(word) for word in row.split()[2:5]], numbers)
+
+
+class AgreementTest(Scratch):
+    """A translation's own agreement document, LL.agreement.txt in UTF-8 beside
+    LL.po: stored in its language's ANSI code page with CR LF line ends, the
+    last line empty; refused, with its line, when the code page cannot hold it
+    or it is not UTF-8."""
+
+    def build(self, code, agreement):
+        path = self.plain_msginit(code)
+        with open(os.path.join(self.dir, code + '.agreement.txt'), 'wb') as f:
+            f.write(agreement)
+        out = os.path.join(self.dir, 'out', 'l10n_texts.h')
+        result = run(PYTHON, os.path.join(TOOLS, 'generate.py'), 'header', path, out, self.source)
+        stored = os.path.join(self.dir, 'out', 'agreement.txt')
+        return result, path, stored
+
+    def test_stored_in_the_code_page_of_the_language(self):
+        cases = [('de', 'Lizenzvertrag\nÜber die Nutzung\n', 'cp1252'), ('pl', 'Umowa licencyjna\nŁódź\n\n', 'cp1250'),
+                 ('ru', 'Лицензионное соглашение\r\nТекст', 'cp1251')]
+        for code, text, code_page in cases:
+            with self.subTest(code):
+                result, path, stored = self.build(code, text.encode('utf-8'))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with open(stored, 'rb') as f:
+                    self.assertEqual(f.read(), '\r\n'.join(text.replace('\r\n', '\n').rstrip('\n').split('\n'))
+                                     .encode(code_page) + b'\r\n\r\n')
+                with open(os.path.join(self.dir, 'out', 'l10n_texts.h'), encoding='utf-8') as f:
+                    self.assertIn(f'#define L10N_AGREEMENT "{stored}"\n', f.read())
+                self.assertEqual(self.check(path), (0, []))
+                row = next(line for line in self.translate('stats').splitlines() if line.startswith(code + ' '))
+                self.assertTrue(row.endswith(f'  {code}.agreement.txt'), row)
+                os.remove(path)
+
+    def test_without_one_the_module_carries_the_italian_text(self):
+        path = self.plain_msginit('de')
+        out = os.path.join(self.dir, 'out', 'l10n_texts.h')
+        result = run(PYTHON, os.path.join(TOOLS, 'generate.py'), 'header', path, out, self.source)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(self.dir, 'out', 'agreement.txt'), 'rb') as f, \
+                open(os.path.join(ROOT, 'resources', 'agreement', 'eula_it.txt'), 'rb') as italian:
+            self.assertEqual(f.read(), italian.read())
+
+    def test_refused_with_its_line(self):
+        cases = [
+            dict(name='letter the code page lacks', code='de', data='Vertrag\nfür Łódź\n'.encode('utf-8'), line=2,
+                 says='"Ł" (U+0141) has no form in code page 1252'),
+            dict(name='not UTF-8', code='de', data='Vertrag\n\nfür'.encode('latin-1'), line=3, says='is not UTF-8'),
+            dict(name='language without a code page', code='hi', data='अनुबंध\n'.encode('utf-8'), line=1,
+                 says='Windows has no ANSI code page'),
+        ]
+        for case in cases:
+            with self.subTest(case['name']):
+                result, path, _ = self.build(case['code'], case['data'])
+                agreement = os.path.join(self.dir, case['code'] + '.agreement.txt')
+                want = f'{agreement}:{case["line"]}: '
+                self.assertNotEqual(result.returncode, 0)
+                self.assertTrue(result.stderr.startswith(want) and case['says'] in result.stderr, result.stderr)
+                status, lines = self.check(path)
+                self.assertEqual(status, 1)
+                self.assertTrue(any(l.startswith(want) and case['says'] in l for l in lines), lines)
+                os.remove(path)
 
 
 class ModuleTextTest(unittest.TestCase):
@@ -337,9 +414,9 @@ class ModuleTextTest(unittest.TestCase):
             for line in f:
                 if line.startswith('#'):
                     continue
-                name, lcid, specific, specific_lcid = line.rstrip('\n').split('\t')
+                name, lcid, specific, specific_lcid, code_page = line.rstrip('\n').split('\t')
                 names.append(name.lower())
-                int(lcid, 16), int(specific_lcid, 16)
+                int(lcid, 16), int(specific_lcid, 16), int(code_page)
         self.assertEqual(len(names), len(set(names)))
         self.assertGreater(len(names), 800)  # Wine lists every locale Windows has, not a hand-picked few
 

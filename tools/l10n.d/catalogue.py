@@ -155,15 +155,16 @@ def mnemonic(text):
     return None
 
 
-def windows_locales(path=LOCALES):
-    """Windows locale name (lower case) -> (specific name, language identifier)."""
+def windows_locales(path=LOCALES, code_pages=False):
+    """Windows locale name (lower case) -> (specific name, language identifier),
+    with code_pages (specific name, language identifier, ANSI code page)."""
     table = {}
     with open(path, encoding='utf-8') as f:
         for line in f:
             if line.startswith('#') or not line.strip():
                 continue
-            name, _, specific, lcid = line.rstrip('\n').split('\t')
-            table[name.lower()] = (specific, int(lcid, 16))
+            name, _, specific, lcid, code_page = line.rstrip('\n').split('\t')
+            table[name.lower()] = (specific, int(lcid, 16)) + ((int(code_page),) if code_pages else ())
     return table
 
 
@@ -199,6 +200,72 @@ def windows_language(code, table=None):
         raise ValueError(f'Windows knows {found[0]} by name only, with no language identifier to store resources under; '
                          'name the language without its country')
     return found
+
+
+def ansi_code_page(code):
+    """The ANSI code page of a PO file's Language (0: the locale has none),
+    the one its agreement document is stored in; ValueError as windows_language."""
+    if code in ('qps', 'qps_ploc', 'qps-ploc'):
+        return 1252
+    windows_language(code)
+    return windows_locales(code_pages=True)[windows_name(code).lower()][2]
+
+
+# A translation's own agreement document: LL.agreement.txt beside LL.po, in
+# UTF-8; the build stores it in the language's ANSI code page with CR LF line
+# ends, as the Italian one is stored. Without one the module carries the
+# Italian text.
+AGREEMENT_SUFFIX = '.agreement.txt'
+SOURCE_AGREEMENT = os.path.join(RESOURCES, 'agreement', 'eula_it.txt')
+
+
+def agreement_of(po_path):
+    path = os.path.splitext(po_path)[0] + AGREEMENT_SUFFIX
+    return path if os.path.exists(path) else None
+
+
+def agreement_problems(path, code):
+    """(stored bytes, faults as FILE:LINE: lines) of a translation's agreement document."""
+    with open(path, 'rb') as f:
+        raw = f.read()
+    faults = []
+    if raw.startswith(b'\xef\xbb\xbf'):
+        raw = raw[3:]
+    try:
+        code_page = ansi_code_page(code)
+    except ValueError as error:
+        return None, [f'{path}:1: {error}']
+    if code_page == 0:
+        return None, [f'{path}:1: Windows has no ANSI code page for Language "{code}" to store the agreement in; '
+                      'leave the file out and the module carries the Italian one']
+    lines = raw.replace(b'\r\n', b'\n').split(b'\n')
+    text_lines = []
+    for number, line in enumerate(lines, 1):
+        try:
+            text = line.decode('utf-8')
+        except UnicodeDecodeError as error:
+            faults.append(f'{path}:{number}: byte 0x{line[error.start]:02X} is not UTF-8; save the file as UTF-8')
+            continue
+        for ch in text:
+            if (ord(ch) < 0x20 and ch != '\t') or ch == '\x7f':
+                faults.append(f'{path}:{number}: control character U+{ord(ch):04X}')
+                break
+            try:
+                ch.encode(f'cp{code_page}')
+            except UnicodeEncodeError:
+                faults.append(f'{path}:{number}: "{ch}" (U+{ord(ch):04X}) has no form in code page {code_page}, '
+                              f'which a module in Language "{code}" stores its agreement in')
+                break
+        text_lines.append(text)
+    if not ''.join(text_lines).strip():
+        faults.append(f'{path}:1: the agreement is empty')
+    if faults:
+        return None, faults
+    while text_lines and not text_lines[-1].strip():
+        text_lines.pop()
+    # Each line ends in CR LF and the last line is empty, as in the Italian document.
+    stored = ('\r\n'.join(text_lines) + '\r\n\r\n').encode(f'cp{code_page}')
+    return stored, []
 
 
 def language_statement(lcid):

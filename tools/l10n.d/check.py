@@ -329,6 +329,9 @@ def problems(path, source_path=catalogue.SOURCE_PO, shown=None, notes=None):
         check_mnemonics(held, allowed, fail, source, load_allowed_clashes(os.path.splitext(source_path)[0] +
                                                                           '.mnemonic-clashes'), notes=notes)
         check_catalogue(held, False, fail)
+        agreement = catalogue.agreement_of(path)
+        if agreement is not None:
+            report.faults += catalogue.agreement_problems(agreement, po.metadata.get('Language', ''))[1]
     return po, report.faults
 
 

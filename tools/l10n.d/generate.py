@@ -15,16 +15,17 @@ import catalogue  # noqa: E402
 
 def write_if_changed(path, content):
     # An unchanged header keeps its time stamp, so the scripts are not compiled again.
+    data = content if isinstance(content, bytes) else content.encode('utf-8')
     try:
-        with open(path, encoding='utf-8', newline='') as f:
-            if f.read() == content:
+        with open(path, 'rb') as f:
+            if f.read() == data:
                 return
     except FileNotFoundError:
         pass
     os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
     tmp = path + '.tmp'
-    with open(tmp, 'w', encoding='utf-8', newline='\n') as f:
-        f.write(content)
+    with open(tmp, 'wb') as f:
+        f.write(data)
     os.replace(tmp, path)
 
 
@@ -82,6 +83,22 @@ def header(po_path, out, source_path=None, checked=True):
         '#define L10N_AT(resource, item, offset) L10N_##resource##__##item##__##offset',
         f'#define L10N_LANGUAGE {catalogue.language_statement(lcid)}',
     ]
+    # The agreement document: the translation's own, stored beside the header,
+    # or the Italian one, which the scripts find beside them.
+    agreement = '"agreement/eula_it.txt"'
+    if source_path is not None:
+        agreement = os.path.join(os.path.dirname(os.path.abspath(out)), 'agreement.txt')
+        own = catalogue.agreement_of(po_path)
+        if own is None:
+            with open(catalogue.SOURCE_AGREEMENT, 'rb') as f:
+                stored = f.read()
+        else:
+            stored, faults = catalogue.agreement_problems(own, code)
+            if faults:
+                sys.exit('\n'.join(faults))
+        write_if_changed(agreement, stored)
+        agreement = catalogue.rc_literal(agreement, 'the agreement document')
+    lines.append(f'#define L10N_AGREEMENT {agreement}')
     if source_path is not None:
         po = carried_entries(po, catalogue.load(source_path))
     seen = set()

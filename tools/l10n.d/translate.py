@@ -120,12 +120,15 @@ def counts(po, source):
 def stats(folder):
     source = catalogue.load(folder.source)
     paths = folder.translations()
-    print(f'{"language":<10} {"file":<14} {"translated":>10} {"fuzzy":>6} {"untranslated":>12}')
+    print(f'{"language":<10} {"file":<14} {"translated":>10} {"fuzzy":>6} {"untranslated":>12}  agreement')
     for path in paths:
         po = catalogue.load(path)
         translated, fuzzy, untranslated = counts(po, source)
+        agreement = catalogue.agreement_of(path)
+        agreement = os.path.basename(agreement) if agreement else 'the Italian one (no ' + \
+            os.path.basename(os.path.splitext(path)[0] + catalogue.AGREEMENT_SUFFIX) + ')'
         print(f'{po.metadata.get("Language", "?"):<10} {os.path.basename(path):<14} {translated:>10} {fuzzy:>6} '
-              f'{untranslated:>12}')
+              f'{untranslated:>12}  {agreement}')
     if not paths:
         print('(no translation yet: tools/l10n new LL makes one)')
     print(f'{len(source)} entries in {os.path.basename(folder.source)}; fuzzy and untranslated entries '
