@@ -128,10 +128,10 @@ grep -q '^21405  "Erweiterte Einstellungen für %s"$' <<<"$(host dezariz-de.dll 
   || bad "dezariz-de.dll does not carry its translation of string 21405"
 grep -q '^24000  "1040"$' <<<"$(host dezariz.dll strings)" || bad "string 24000 of dezariz.dll is no longer 1040"
 # The German module carries its own agreement, in Windows-1252; the Spanish one the Italian text.
-german_agreement=$(printf 'Endbenutzer-Lizenzvertrag f\xfcr den Druckertreiber\r\nBitte sorgf\xe4ltig lesen.\r\n\r\n')
-LC_ALL=C grep -qaF "$german_agreement" "$prefix/bin/dezariz-de.dll" || bad "dezariz-de.dll does not carry de.agreement.txt in Windows-1252"
-italian_start=$(head -c 64 "$source/resources/agreement/eula_it.txt")
-LC_ALL=C grep -qaF "$italian_start" "$prefix/bin/dezariz-es.dll" || bad "dezariz-es.dll does not carry the Italian agreement"
+carries() { "$py" -c 'import sys; sys.exit(open(sys.argv[2], "rb").read() not in open(sys.argv[1], "rb").read())' "$@"; }
+printf 'Endbenutzer-Lizenzvertrag f\xfcr den Druckertreiber\r\nBitte sorgf\xe4ltig lesen.\r\n\r\n' >"$scratch/de-agreement"
+carries "$prefix/bin/dezariz-de.dll" "$scratch/de-agreement" || bad "dezariz-de.dll does not carry de.agreement.txt in Windows-1252"
+carries "$prefix/bin/dezariz-es.dll" "$source/resources/agreement/eula_it.txt" || bad "dezariz-es.dll does not carry the Italian agreement"
 
 [ $fail -eq 0 ] && echo "ok: a refused German file builds nothing; dezariz-es.dll (3082) and dezariz-de.dll (1031) are installed split, with build ids and read-only resources, named by the package, and answer through the installed host"
 exit $fail
