@@ -190,7 +190,12 @@ class BuildRefusesTest(Scratch):
                     want = f'{path}:{line}: msgctxt "{ctx}": '
                 result, out = self.header(path)
                 check_status, check_lines = self.check(path)
-                for status, text in ((result.returncode, result.stderr), (check_status, '\n'.join(check_lines))):
+                outcomes = [(result.returncode, result.stderr), (check_status, '\n'.join(check_lines))]
+                if case['code'] == 2:  # no command reads such a file
+                    for command in ('stats', 'update'):
+                        other = run(PYTHON, os.path.join(TOOLS, 'translate.py'), '--dir', self.dir, command)
+                        outcomes.append((other.returncode, other.stdout + other.stderr))
+                for status, text in outcomes:
                     self.assertEqual(status, case['code'], text)
                     self.assertNotIn('Traceback', text)
                     faults = [l for l in text.splitlines() if l.startswith(path + ':')]
