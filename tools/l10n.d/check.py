@@ -295,8 +295,8 @@ def missing_flags(po, source):
 def problems(path, source_path=catalogue.SOURCE_PO, shown=None, notes=None):
     """Every fault of PO file path, held to source_path unless it is that
     file, as FILE:LINE: lines. catalogue.BadFile when a file cannot be read."""
+    po = catalogue.read_po(shown or path)  # a file that cannot be read is named as given
     path = os.path.abspath(path)
-    po = catalogue.read_po(path)
     is_source = os.path.samefile(path, source_path)
     report = Report(path, shown or path)
     fail = report.fail

@@ -120,9 +120,9 @@ def counts(po, source):
 def stats(folder):
     source = catalogue.load(folder.source)
     paths = folder.translations()
+    files = [(path, catalogue.load(path)) for path in paths]  # an unreadable file stops it before any row
     print(f'{"language":<10} {"file":<14} {"translated":>10} {"fuzzy":>6} {"untranslated":>12}  agreement')
-    for path in paths:
-        po = catalogue.load(path)
+    for path, po in files:
         translated, fuzzy, untranslated = counts(po, source)
         agreement = catalogue.agreement_of(path)
         agreement = os.path.basename(agreement) if agreement else 'the Italian one (no ' + \
