@@ -9,7 +9,9 @@
 A translation is held to the rules of its source entry in it.po (its flags,
 whatever tool wrote the translation's own), and what it leaves untranslated,
 fuzzy or out of date is judged as the source text the module then carries.
-Every failure is one line that names the entry by its msgctxt.
+Every failure is one line, FILE:LINE: msgctxt "CTX": reason (the build's
+generator prints the same lines and makes no module); a file no tool can read
+is one FILE:LINE: line and exit code 2.
   check.py PO [--template POT] [--source SOURCE.po]
 """
 import argparse

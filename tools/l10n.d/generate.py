@@ -4,6 +4,12 @@ or (pseudo) a pseudo-localised PO file made from the Italian one.
 
   generate.py header [--unchecked] PO OUT.h [SOURCE.po]   (SOURCE: the language PO translates)
   generate.py pseudo PO OUT.po
+
+header first runs the checks of check.py on PO and makes nothing of a file
+with a fault (--unchecked: the pseudo locale, made here from the checked
+source). String 24000 is written from PO's Language header. For a
+translation it also writes OUT.h's folder's agreement.txt: PO's own
+agreement document in its language's code page, or the Italian one.
 """
 import os
 import re
