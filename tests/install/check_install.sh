@@ -9,9 +9,11 @@
 # static spooler import) with one build identifier shared by its debug file;
 # a host project outside the tree that finds the package and uses it both
 # ways; and one version in the header, the package and the host.
-# Usage: check_install.sh CMAKE BUILD_DIR SOURCE_DIR BUILT_DLL WINE_EXEC VERSION
+# Usage: check_install.sh CMAKE BUILD_DIR SOURCE_DIR BUILT_DLL WINE_EXEC VERSION [LANGUAGES]
+# (LANGUAGES: the LL of each language module the build installs, ;-separated;
+# l10n_language_modules_check checks those modules themselves.)
 set -u
-cmake=$1 build=$2 source=$3 built_dll=$4 wine_exec=$5 version=$6
+cmake=$1 build=$2 source=$3 built_dll=$4 wine_exec=$5 version=$6 languages=${7:-}
 objdump=x86_64-w64-mingw32-objdump
 objcopy=x86_64-w64-mingw32-objcopy
 for tool in $objdump $objcopy gcc g++ x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix python3; do
@@ -37,6 +39,10 @@ expected='./bin/dezariz.dll
 ./share/doc/dezariz/CHANGELOG.md
 ./share/doc/dezariz/LICENSE
 ./share/doc/dezariz/README.md'
+for language in ${languages//;/ }; do
+  expected+=$'\n'"./bin/dezariz-$language.dll"$'\n'"./bin/dezariz-$language.dll.debug"
+done
+expected=$(LC_ALL=C sort <<<"$expected")
 actual=$(cd "$prefix" && find . -type f -o -type l | LC_ALL=C sort)
 [ "$actual" = "$expected" ] || bad "installed files are:"$'\n'"$actual"$'\n'"expected:"$'\n'"$expected"
 
