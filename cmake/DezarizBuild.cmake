@@ -144,6 +144,36 @@ endif()
 
 include(GoogleTest)
 
+# Every ctest case is bounded in time, so that a hang fails where it hangs.
+# The project default, for the cases that name no TIMEOUT of their own; the
+# longer ones name theirs (DEZARIZ_LONG_TEST_TIMEOUT) where they are added.
+# tests/support/timeouts_check.py fails when any case is left without one.
+set(DEZARIZ_TEST_TIMEOUT 300)
+set(DEZARIZ_LONG_TEST_TIMEOUT 600)
+
+# Gives the calling directory's cases that name no TIMEOUT the project
+# default, once the directory's tests are all defined. dezariz_test and
+# dezariz_fuzzer call it; a directory with only add_test calls calls it itself.
+function(dezariz_bound_directory_tests)
+  get_property(done DIRECTORY PROPERTY DEZARIZ_TIMEOUTS_DEFERRED)
+  if(NOT done)
+    set_property(DIRECTORY PROPERTY DEZARIZ_TIMEOUTS_DEFERRED TRUE)
+    cmake_language(DEFER CALL dezariz_default_timeouts_for_directory_tests)
+  endif()
+endfunction()
+
+function(dezariz_default_timeouts_for_directory_tests)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    get_test_property(${test} TIMEOUT timeout)
+    if(NOT timeout)
+      set_tests_properties(${test} PROPERTIES TIMEOUT ${DEZARIZ_TEST_TIMEOUT})
+    endif()
+  endforeach()
+endfunction()
+# The top directory's own cases: the Wine prefix's fixtures, the install check.
+dezariz_bound_directory_tests()
+
 if(DEZARIZ_FLAVOUR STREQUAL "win64")
   # Every test under Wine runs in one fresh prefix per ctest run: a fixture
   # makes it before the first test and removes it after the last, so that
@@ -154,7 +184,7 @@ if(DEZARIZ_FLAVOUR STREQUAL "win64")
     COMMAND bash ${PROJECT_SOURCE_DIR}/tools/wine-prefix-make --fresh ${DEZARIZ_CTEST_WINE_PREFIX})
   add_test(NAME wine_prefix_cleanup
     COMMAND bash ${PROJECT_SOURCE_DIR}/tools/wine-prefix-remove ${DEZARIZ_CTEST_WINE_PREFIX})
-  set_tests_properties(wine_prefix_setup PROPERTIES FIXTURES_SETUP wine_prefix LABELS "win64;wine_prefix" TIMEOUT 300)
+  set_tests_properties(wine_prefix_setup PROPERTIES FIXTURES_SETUP wine_prefix LABELS "win64;wine_prefix")
   set_tests_properties(wine_prefix_cleanup PROPERTIES FIXTURES_CLEANUP wine_prefix LABELS "win64;wine_prefix")
   set(DEZARIZ_WINE_TEST_PROPERTIES FIXTURES_REQUIRED wine_prefix ENVIRONMENT WINEPREFIX=${DEZARIZ_CTEST_WINE_PREFIX})
 endif()
@@ -202,11 +232,12 @@ function(dezariz_test)
     add_dependencies(${T_NAME} dezariz)
   endif()
   dezariz_wine_tests_use_prefix()  # for the plain tests beside this suite
+  dezariz_bound_directory_tests()
   gtest_discover_tests(${T_NAME}
     TEST_PREFIX "${T_NAME}."
     # Under Wine the first listing may have to make the reused prefix first.
     DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT 600 ${T_PROPERTIES} ${DEZARIZ_WINE_TEST_PROPERTIES})
+    PROPERTIES TIMEOUT ${DEZARIZ_TEST_TIMEOUT} ${T_PROPERTIES} ${DEZARIZ_WINE_TEST_PROPERTIES})
   # The discovery script splits a list-valued property such as LABELS, so the
   # labels are set by a file of their own that ctest reads after the list.
   set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake)
@@ -227,5 +258,7 @@ function(dezariz_fuzzer)
   target_link_libraries(${F_NAME} PRIVATE dezariz_options dezariz_tree dezariz_interface ${F_LIBS})
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   add_test(NAME ${F_NAME}_seeds COMMAND ${F_NAME} -runs=0 ${F_SEEDS})
-  set_tests_properties(${F_NAME}_seeds PROPERTIES LABELS "hosted;fuzz;${F_LABELS}" TIMEOUT 600)
+  dezariz_bound_directory_tests()
+  # Replaying every seed under ASan and UBSan is the slow part of the hosted run.
+  set_tests_properties(${F_NAME}_seeds PROPERTIES LABELS "hosted;fuzz;${F_LABELS}" TIMEOUT ${DEZARIZ_LONG_TEST_TIMEOUT})
 endfunction()

@@ -85,4 +85,4 @@ add_test(NAME install_check
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/check_install.sh
           ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR} $<TARGET_FILE:dezariz>
           ${PROJECT_SOURCE_DIR}/tools/wine-exec ${PROJECT_VERSION} "${DEZARIZ_INSTALLED_LANGUAGES}")
-set_tests_properties(install_check PROPERTIES LABELS "win64;install;binary" TIMEOUT 600)
+set_tests_properties(install_check PROPERTIES LABELS "win64;install;binary" TIMEOUT ${DEZARIZ_LONG_TEST_TIMEOUT})

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "client/canary.h"
+#include "client/request_shapes.h"
 #include "host/command.h"
 #include "host/json.h"
 #include "host/text.h"
@@ -24,9 +25,10 @@ constexpr ModelColumn kModels[] = {
     {"unknown (1234)", nullptr, 1234},
 };
 
-// One answer: a number of the request's width, a text, or null when the
-// module wrote nothing.
-Json Number(const LoadedModule& m, std::int32_t request, std::uint32_t model, int width, std::intptr_t in = 0) {
+// One answer: a number as wide as the request's shape says, a text, or null
+// when the module wrote nothing.
+Json Number(const LoadedModule& m, std::int32_t request, std::uint32_t model, std::intptr_t in = 0) {
+  const std::size_t width = client::FindRequestShape(request)->width;
   std::uint8_t out[8];
   client::FillWithCanary(out, sizeof out);
   m.Call(request, model, in, out);
@@ -47,7 +49,7 @@ Json Text(const LoadedModule& m, std::int32_t request, std::uint32_t model) {
 
 Json ModelByName(const LoadedModule& m, const ModelColumn& c) {
   if (c.productName == nullptr) return nullptr;
-  return Number(m, OUPM_REQ_MODEL_BY_NAME, 0, 2, reinterpret_cast<std::intptr_t>(c.productName));
+  return Number(m, OUPM_REQ_MODEL_BY_NAME, 0, reinterpret_cast<std::intptr_t>(c.productName));
 }
 
 struct Row {
@@ -58,18 +60,20 @@ struct Row {
 
 template <std::int32_t Code>
 Json Supports(const LoadedModule& m, const ModelColumn& c) {
-  return Number(m, OUPM_REQ_IS_SUPPORTED, c.id, 4, Code);
+  return Number(m, OUPM_REQ_IS_SUPPORTED, c.id, Code);
 }
-template <std::int32_t Request, int Width>
+template <std::int32_t Request>
 Json Plain(const LoadedModule& m, const ModelColumn& c) {
-  return Number(m, Request, c.id, Width);
+  static_assert(client::ShapeOf<Request>().answer == client::AnswerKind::kNumber);
+  return Number(m, Request, c.id);
 }
 template <std::int32_t Request>
 Json PlainText(const LoadedModule& m, const ModelColumn& c) {
+  static_assert(client::ShapeOf<Request>().answer == client::AnswerKind::kText);
   return Text(m, Request, c.id);
 }
 Json KeywordNumber(const LoadedModule& m, std::uint32_t model, const char* keyword) {
-  return Number(m, OUPM_REQ_KEYWORD_NUMBER, model, 2, reinterpret_cast<std::intptr_t>(keyword));
+  return Number(m, OUPM_REQ_KEYWORD_NUMBER, model, reinterpret_cast<std::intptr_t>(keyword));
 }
 
 const Row kRows[] = {
@@ -77,13 +81,13 @@ const Row kRows[] = {
     {"supports_1003", "supports 1003 (0)", Supports<1003>},
     {"supports_108", "supports 108 (0)", Supports<108>},
     {"supports_109", "supports 109 (0)", Supports<109>},
-    {"attribute_a", "attribute A (102)", Plain<OUPM_REQ_ATTRIBUTE_A, 2>},
-    {"attribute_b", "attribute B (103)", Plain<OUPM_REQ_ATTRIBUTE_B, 2>},
-    {"attribute_c", "attribute C (105)", Plain<OUPM_REQ_ATTRIBUTE_C, 2>},
-    {"attribute_d", "attribute D (109)", Plain<OUPM_REQ_ATTRIBUTE_D, 2>},
-    {"feature_mask", "feature mask (1001)", Plain<OUPM_REQ_FEATURE_MASK, 4>},
+    {"attribute_a", "attribute A (102)", Plain<OUPM_REQ_ATTRIBUTE_A>},
+    {"attribute_b", "attribute B (103)", Plain<OUPM_REQ_ATTRIBUTE_B>},
+    {"attribute_c", "attribute C (105)", Plain<OUPM_REQ_ATTRIBUTE_C>},
+    {"attribute_d", "attribute D (109)", Plain<OUPM_REQ_ATTRIBUTE_D>},
+    {"feature_mask", "feature mask (1001)", Plain<OUPM_REQ_FEATURE_MASK>},
     {"feature_text", "feature 1 text (400)", PlainText<OUPM_REQ_FEATURE_TEXT>},
-    {"feature_number", "feature 1 number (450)", Plain<OUPM_REQ_FEATURE_NUMBER, 4>},
+    {"feature_number", "feature 1 number (450)", Plain<OUPM_REQ_FEATURE_NUMBER>},
     {"pair1_text", "pair 1 first (2)", PlainText<OUPM_REQ_PAIR1_TEXT>},
     {"pair2_text", "pair 2 first (600)", PlainText<OUPM_REQ_PAIR2_TEXT>},
     {"use_form_tray_table_number", "*UseFormTrayTable (4)",

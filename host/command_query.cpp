@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/canary.h"
+#include "client/request_shapes.h"
 #include "host/command.h"
 #include "host/host_requests.h"
 #include "host/known_requests.h"
@@ -27,6 +28,7 @@ struct QueryCall {
   bool hasIn;
   std::wstring inText;  // as given
   std::string in;       // in the module's code page
+  std::size_t width;    // of a number answer
 };
 
 // The host's out buffer, pre-filled so that the bytes the module wrote show.
@@ -50,7 +52,7 @@ struct Decoded {
   std::intptr_t returned = 0;
 };
 
-Decoded NumberAnswer(const QueryCall& q, std::intptr_t in, int width) {
+Decoded NumberAnswer(const QueryCall& q, std::intptr_t in, std::size_t width) {
   OutBuffer out;
   Decoded d;
   d.returned = q.module.Call(q.request, q.model, in, out.bytes);
@@ -74,21 +76,22 @@ Decoded TextAnswer(const QueryCall& q, std::intptr_t in) {
   return d;
 }
 
+using DecodeFn = bool (*)(const QueryCall& q, Decoded* d, std::string* error);
+
 struct Decoder {
   KnownRequest request;
+  std::size_t width;  // of a number answer
   bool inRequired;
-  bool (*run)(const QueryCall& q, Decoded* d, std::string* error);
+  DecodeFn run;
 };
 
-template <int Width>
 bool Plain(const QueryCall& q, Decoded* d, std::string*) {
-  *d = NumberAnswer(q, 0, Width);
+  *d = NumberAnswer(q, 0, q.width);
   return true;
 }
 
-template <int Width>
 bool WithText(const QueryCall& q, Decoded* d, std::string*) {
-  *d = NumberAnswer(q, reinterpret_cast<std::intptr_t>(q.in.c_str()), Width);
+  *d = NumberAnswer(q, reinterpret_cast<std::intptr_t>(q.in.c_str()), q.width);
   d->in = Utf8(q.inText);
   return true;
 }
@@ -102,7 +105,7 @@ bool Supported(const QueryCall& q, Decoded* d, std::string* error) {
   long long code = 0;
   if (!ParseNumber(q.inText, INT32_MIN, INT32_MAX, &code))
     return *error = "query 0: --in must be a request code, not '" + Utf8(q.inText) + "'", false;
-  *d = NumberAnswer(q, static_cast<std::intptr_t>(code), 4);
+  *d = NumberAnswer(q, static_cast<std::intptr_t>(code), q.width);
   d->in = code;
   return true;
 }
@@ -113,7 +116,7 @@ bool KeywordPair(const QueryCall& q, Decoded* d, std::string* error) {
     return *error = "query 7: --in must be FIRST,SECOND, not '" + Utf8(q.inText) + "'", false;
   const std::string first = q.in.substr(0, comma), second = q.in.substr(comma + 1);
   const char* pair[] = {first.c_str(), second.c_str()};
-  *d = NumberAnswer(q, reinterpret_cast<std::intptr_t>(pair), 2);
+  *d = NumberAnswer(q, reinterpret_cast<std::intptr_t>(pair), q.width);
   d->in = Json::array({FromModule(first.c_str()), FromModule(second.c_str())});
   return true;
 }
@@ -184,53 +187,68 @@ bool FeatureList(const QueryCall& q, Decoded* d, std::string* error) {
 bool Picture(const QueryCall& q, Decoded* d, std::string* error) {
   std::vector<char> settings;
   if (!SettingsToMultiSz(q.in, &settings, error)) return *error = "query 1007: " + *error, false;
-  *d = NumberAnswer(q, reinterpret_cast<std::intptr_t>(q.hasIn ? settings.data() : nullptr), 4);
+  *d = NumberAnswer(q, reinterpret_cast<std::intptr_t>(q.hasIn ? settings.data() : nullptr), q.width);
   d->in = q.hasIn ? MultiSzJson(settings.data()) : Json(nullptr);
   return true;
 }
 
-// One row per request the host decodes; everything else the host says about
-// requests (query's help, the session's list) is made from here.
-const Decoder kDecoders[] = {
-    {{OUPM_REQ_IS_SUPPORTED, "is a request supported", "CODE", "the request code to test, in the forms REQUEST takes"},
-     true,
-     Supported},
-    {{OUPM_REQ_MODEL_BY_NAME, "model identifier by product name", "NAME", "a product name"}, true, WithText<2>},
-    {{OUPM_REQ_PAIR1_TEXT, "first text of string pair 1", "", ""}, false, PlainText},
-    {{OUPM_REQ_PAIR1_DIFFERS, "does the input differ from pair 1's second text", "TEXT", "a text"}, true, WithText<4>},
-    {{OUPM_REQ_KEYWORD_NUMBER, "number for an option keyword", "KEYWORD", "an option keyword"}, true, WithText<2>},
-    {{OUPM_REQ_KEYWORD_PAIR_NUMBER, "number for a keyword pair", "FIRST,SECOND", "two keywords, comma between"},
-     true,
-     KeywordPair},
-    {{OUPM_REQ_ATTRIBUTE_A, "model attribute word A", "", ""}, false, Plain<2>},
-    {{OUPM_REQ_ATTRIBUTE_B, "model attribute word B", "", ""}, false, Plain<2>},
-    {{OUPM_REQ_ATTRIBUTE_C, "model attribute word C", "", ""}, false, Plain<2>},
-    {{108, "announced by request 0, answered by nobody", "", ""}, false, Plain<4>},
-    {{OUPM_REQ_ATTRIBUTE_D, "model attribute word D", "", ""}, false, Plain<2>},
-    {{OUPM_REQ_FEATURE_TEXT, "text of feature 1", "", ""}, false, PlainText},
-    {{OUPM_REQ_FEATURE_NUMBER, "number of feature 1", "", ""}, false, Plain<4>},
-    {{OUPM_REQ_PAIR2_TEXT, "first text of string pair 2", "", ""}, false, PlainText},
-    {{OUPM_REQ_PAIR2_EQUALS, "does the input equal pair 2's second text", "TEXT", "a text"}, true, WithText<4>},
-    {{OUPM_REQ_OPTION_SOURCE_INTERFACE, "option-source interface value", "", ""}, false, Plain<4>},
-    {{OUPM_REQ_FEATURE_MASK, "model feature mask", "", ""}, false, Plain<4>},
-    {{OUPM_REQ_OPTION_LIBRARY_INFO, "option library information", "", ""}, false, LibraryInfo},
-    {{OUPM_REQ_AUTO_CONFIGURE, "auto-configuration through the option library", "LIBRARY-PATH",
-      "the option library; the host hands its full path over"},
-     true,
-     AutoConfig},
-    {{OUPM_REQ_RULE_TABLE_A, "text-field rule table A", "", ""}, false, RuleTable},
-    {{OUPM_REQ_RULE_TABLE_B, "text-field rule table B", "", ""}, false, RuleTable},
-    {{OUPM_REQ_PICTURE_FEATURES, "picture feature list", "CAPACITY",
-      "the buffer capacity in bytes, 0 to 4096 (default 3072)"},
-     false,
-     FeatureList},
-    {{OUPM_REQ_PICTURE_ID, "picture identifier", "KEYWORD=OPTION,...",
-      "the settings, in this order (default: none, a null in)"},
-     false,
-     Picture},
-};
+using client::AnswerKind;
+using client::InKind;
+
+// How each shape is decoded: by what in is, then by what out receives.
+DecodeFn DecoderOf(const client::RequestShape& shape) {
+  switch (shape.in) {
+    case InKind::kCode:
+      return Supported;
+    case InKind::kText:
+      return WithText;
+    case InKind::kTextPair:
+      return KeywordPair;
+    case InKind::kAutoConfig:
+      return AutoConfig;
+    case InKind::kCapacity:
+      return FeatureList;
+    case InKind::kSettings:
+      return Picture;
+    case InKind::kNone:
+      break;
+  }
+  switch (shape.answer) {
+    case AnswerKind::kText:
+      return PlainText;
+    case AnswerKind::kLibraryInfo:
+      return LibraryInfo;
+    case AnswerKind::kRuleTable:
+      return RuleTable;
+    default:
+      return Plain;
+  }
+}
+
+// The decoders, one per row of the shape table, and 108, which request 0
+// announces and nothing answers; in code order, as query's help lists them.
+// Everything else the host says about requests (query's help, the session's
+// list) is made from here.
+const std::vector<Decoder>& Decoders() {
+  static const std::vector<Decoder> decoders = [] {
+    constexpr std::int32_t kAnnouncedOnly = 108;
+    std::vector<Decoder> list;
+    const auto add = [&](const KnownRequest& request, std::size_t width, bool inRequired, DecodeFn run) {
+      list.push_back({request, width, inRequired, run});
+    };
+    for (const client::RequestShape& shape : client::kRequestShapes) {
+      if (shape.code > kAnnouncedOnly && (list.empty() || list.back().request.code < kAnnouncedOnly))
+        add({kAnnouncedOnly, "announced by request 0, answered by nobody", "", ""}, 4, false, Plain);
+      const bool inOptional =
+          shape.in == InKind::kNone || shape.in == InKind::kCapacity || shape.in == InKind::kSettings;
+      add({shape.code, shape.name, shape.inLabel, shape.inMeaning}, shape.width, !inOptional, DecoderOf(shape));
+    }
+    return list;
+  }();
+  return decoders;
+}
 // Any other code: the module has no handler, so out should stay untouched.
-constexpr Decoder kUnknownCode = {{0, "a code the host does not decode", "", ""}, false, Plain<4>};
+const Decoder kUnknownCode = {{0, "a code the host does not decode", "", ""}, 4, false, Plain};
 
 int Query(const CommandContext& context) {
   std::wstring modelText, inText;
@@ -245,9 +263,10 @@ int Query(const CommandContext& context) {
   if (!ParseNumber(positional[0], INT32_MIN, INT32_MAX, &code))
     return BadInput("query: '" + Utf8(positional[0]) + "' is not a request code (a 32-bit signed number)");
   const Decoder* decoder = &kUnknownCode;
-  for (const Decoder& d : kDecoders)
+  for (const Decoder& d : Decoders())
     if (d.request.code == code) decoder = &d;
-  QueryCall q{context.module, static_cast<std::int32_t>(code), OUPM_MODEL_VELTRA_7720DN, inGiven, inText, {}};
+  QueryCall q{context.module, static_cast<std::int32_t>(code), OUPM_MODEL_VELTRA_7720DN, inGiven, inText, {},
+              decoder->width};
   if (modelGiven && !ParseModelId(modelText, &q.model, &error)) return BadInput("query: " + error);
   const std::string codeText = std::to_string(code);
   if (inGiven && decoder->request.in[0] == '\0') return BadInput("query: request " + codeText + " reads no --in");
@@ -273,7 +292,7 @@ int Query(const CommandContext& context) {
 std::string RequestHelp() {
   std::string codes = "             ", ins;
   std::size_t line = codes.size();
-  for (const Decoder& d : kDecoders) {
+  for (const Decoder& d : Decoders()) {
     const std::string code = std::to_string(d.request.code);
     if (line + code.size() + 1 > 100) codes += "\n             ", line = 13;
     codes += " " + code;
@@ -300,7 +319,7 @@ std::string RequestHelp() {
 const std::vector<KnownRequest>& KnownRequests() {
   static const std::vector<KnownRequest> known = [] {
     std::vector<KnownRequest> list;
-    for (const Decoder& d : kDecoders) list.push_back(d.request);
+    for (const Decoder& d : Decoders()) list.push_back(d.request);
     return list;
   }();
   return known;

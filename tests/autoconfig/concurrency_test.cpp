@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client/request_shapes.h"
 #include "tests/autoconfig/wine_support.h"
 
 namespace dezariz::test {
@@ -221,38 +222,43 @@ TEST(Concurrency, MixedRequestsFromManyThreadsGiveTheSingleThreadAnswers) {
   AutoConfigRequest latched = {sizeof(AutoConfigRequest), 0, library.c_str(), description.Context(), 0};
   AutoConfigRequest elsewhere = {sizeof(AutoConfigRequest), 0, other.c_str(), description.Context(), 0};
 
+  const auto in = [](const void* p) { return reinterpret_cast<std::intptr_t>(p); };
+  const auto sampleIn = [&](client::InKind kind) -> std::intptr_t {
+    switch (kind) {
+      case client::InKind::kCode:
+        return 1003;
+      case client::InKind::kText:
+        return in("x");
+      case client::InKind::kTextPair:
+        return in(kPair);
+      case client::InKind::kCapacity:
+        return in(&kCapacity);
+      case client::InKind::kSettings:
+        return in(kSettings);
+      default:
+        return 0;
+    }
+  };
   std::vector<Request> table;
   for (std::uint32_t model : {8741u, 8742u, 1u, 0x10000u + 8742u}) {
-    const auto in = [](const void* p) { return reinterpret_cast<std::intptr_t>(p); };
-    const Request rows[] = {
-        {0, model, 1003, 4},
-        {0, model, 108, 4},
-        {1, model, in("Veltra 7720DN"), 2},
-        {2, model, 0, 64},
-        {3, model, in("x"), 4},
-        {4, model, in("InstalledMemory"), 2},
-        {7, model, in(kPair), 2},
-        {102, model, 0, 2},
-        {103, model, 0, 2},
-        {105, model, 0, 2},
-        {108, model, 0, 16},
-        {109, model, 0, 2},
-        {400, model, 0, 64},
-        {450, model, 0, 4},
-        {600, model, 0, 64},
-        {601, model, in("x"), 4},
-        {605, model, 0, 4},
-        {1001, model, 0, 4},
-        {1002, model, 0, sizeof(OptionLibraryInfo)},
-        {1004, model, 0, 8},
-        {1005, model, 0, 8},
-        {1006, model, in(&kCapacity), 64},
-        {1007, model, in(kSettings), 4},
-        {-1, model, 0, 16},
-        {1003, model, in(&latched), 0},
-        {1003, model, in(&elsewhere), 0},
-    };
-    table.insert(table.end(), std::begin(rows), std::end(rows));
+    for (const client::RequestShape& shape : client::kRequestShapes) {
+      if (shape.in == client::InKind::kAutoConfig) {
+        table.push_back({shape.code, model, in(&latched), 0});
+        table.push_back({shape.code, model, in(&elsewhere), 0});
+      } else {
+        const bool list = shape.answer == client::AnswerKind::kMultiSz;
+        table.push_back({shape.code, model, sampleIn(shape.in), list ? kCapacity : shape.width});
+      }
+    }
+    // A product name and a keyword, not only any text; a code request 0
+    // announces and nothing routes; no code at all.
+    table.push_back(
+        {OUPM_REQ_MODEL_BY_NAME, model, in("Veltra 7720DN"), client::ShapeOf<OUPM_REQ_MODEL_BY_NAME>().width});
+    table.push_back(
+        {OUPM_REQ_KEYWORD_NUMBER, model, in("InstalledMemory"), client::ShapeOf<OUPM_REQ_KEYWORD_NUMBER>().width});
+    table.push_back({OUPM_REQ_IS_SUPPORTED, model, 108, client::ShapeOf<OUPM_REQ_IS_SUPPORTED>().width});
+    table.push_back({108, model, 0, 16});
+    table.push_back({-1, model, 0, 16});
   }
 
   // One call: the out bytes between guards (a 1003 answer as above), and the return value.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -101,123 +102,14 @@ void ExpectRecord(const HostRecord& record, const Expected& e, const char* name)
     EXPECT_TRUE(record.pairs[i].keyword == nullptr && record.pairs[i].option == nullptr) << name << ": pair " << i;
 }
 
-TEST(HostileLibrary, EveryAnswerIsCutToItsFieldAndNothingElseChanges) {
-  const std::string a41(41, 'a'), c33(33, 'c');
-  struct Case {
-    const char* name;
-    std::string description;
-    Expected expected;
-  };
-  const Case cases[] = {
-      {"a well-behaved printer", Description({}), {kAllFitted, "192.0.2.41", "public", 2}},
-      {"texts of 1,023 characters",
-       Description({{"_KTZADC_NetworkAddress", "text 1023 a"}, {"_KTZADC_CommunityName", "text 1023 c"}}),
-       {kAllFitted, a41, c33, 2}},
-      {"texts of 1,024 characters",
-       Description({{"_KTZADC_NetworkAddress", "text 1024 a"}, {"_KTZADC_CommunityName", "text 1024 c"}}),
-       {kAllFitted, a41, c33, 2}},
-      {"texts of 4,000 characters",
-       Description({{"_KTZADC_NetworkAddress", "text 4000 a"}, {"_KTZADC_CommunityName", "text 4000 c"}}),
-       {kAllFitted, a41, c33, 2}},
-      {"texts that fill the whole room",
-       Description({{"_KTZADC_NetworkAddress", "text 65535 a"}, {"_KTZADC_CommunityName", "text 65535 c"}}),
-       {kAllFitted, a41, c33, 2}},
-      {"texts without a terminator",
-       Description({{"_KTZADC_NetworkAddress", "bytes 5000 0x61"}, {"_KTZADC_CommunityName", "bytes 34 0x63"}}),
-       {kAllFitted, a41, c33, 2}},
-      {"short texts with junk behind their terminator",
-       Description({{"_KTZADC_NetworkAddress", "text 8 q bytes 3000 0x55"},
-                    {"_KTZADC_CommunityName", "text 2 z bytes 60 0x55"}}),
-       {kAllFitted, "qqqqqqqq", "zz", 2}},
-      {"numbers with junk behind them",
-       Description({{"DuplexModule", "bytes 60 0x01"},
-                    {"NumberOfInputTray", "value 3 bytes 56 0xCC"},
-                    {"MemorySizeInMByte", "value 768 bytes 56 0xFF"},
-                    {"HardDisk", "value 0 bytes 58 0x01"},
-                    {"RamDisk", "value 0 bytes 60 0x07"},
-                    {"_KTZADC_SNMPVersion", "value 1 bytes 60 0xEE"}}),
-       {{{"QDDuplexOption", "True"},
-         {"QDPaperTrayConfiguration", "1TrayModule"},
-         {"InstalledMemory", "768Meg"},
-         {"QDHardDisk", "False"}},
-        "192.0.2.41",
-        "public",
-        1}},
-      {"numbers that are nothing but junk",
-       Description({{"DuplexModule", "bytes 60 0x00"},
-                    {"NumberOfInputTray", "bytes 4 0x03"},
-                    {"MemorySizeInMByte", "bytes 60 0x41"},
-                    {"_KTZADC_SNMPVersion", "bytes 60 0x41"}}),
-       {{{"QDDuplexOption", "False"},
-         {"QDPaperTrayConfiguration", "None"},
-         {"InstalledMemory", "256Meg"},
-         {"QDHardDisk", "True"}},
-        "192.0.2.41",
-        "public",
-        0x41414141}},
-      {"values out of range",
-       Description({{"DuplexModule", "value 0xFFFF"},
-                    {"NumberOfInputTray", "value -1"},
-                    {"MemorySizeInMByte", "value 0x80000000"},
-                    {"HardDisk", "value 0x8000"},
-                    {"_KTZADC_SNMPVersion", "value -1"}}),
-       {{{"QDDuplexOption", "True"},
-         {"QDPaperTrayConfiguration", "None"},
-         {"InstalledMemory", "256Meg"},
-         {"QDHardDisk", "True"}},
-        "192.0.2.41",
-        "public",
-        -1}},
-      {"more values out of range",
-       Description({{"NumberOfInputTray", "value 0x100000003"},
-                    {"MemorySizeInMByte", "value 0x7FFFFFFF"},
-                    {"_KTZADC_SNMPVersion", "value 0x7FFFFFFF"}}),
-       {{{"QDDuplexOption", "True"},
-         {"QDPaperTrayConfiguration", "1TrayModule"},
-         {"InstalledMemory", "256Meg"},
-         {"QDHardDisk", "True"}},
-        "192.0.2.41",
-        "public",
-        0x7FFFFFFF}},
-      {"successes that write nothing",
-       Description({{"_KTZADC_NetworkAddress", ""},
-                    {"_KTZADC_CommunityName", ""},
-                    {"_KTZADC_SNMPVersion", ""},
-                    {"DuplexModule", ""},
-                    {"NumberOfInputTray", ""},
-                    {"MemorySizeInMByte", ""},
-                    {"HardDisk", ""},
-                    {"RamDisk", ""}}),
-       {{{"QDDuplexOption", "False"},
-         {"QDPaperTrayConfiguration", "None"},
-         {"InstalledMemory", "256Meg"},
-         {"QDHardDisk", "False"}},
-        "",
-        "",
-        0}},
-      {"texts that fail after writing",
-       Description({{"_KTZADC_NetworkAddress", "text 4000 a result 7"},
-                    {"_KTZADC_CommunityName", "text 500 c result 3"},
-                    {"_KTZADC_SNMPVersion", "value 9 result 5"}}),
-       {{}, std::nullopt, std::nullopt, 0}},
-      {"numbers that fail after writing",
-       Description({{"DuplexModule", "value 1 result 4"},
-                    {"NumberOfInputTray", "value 3 result 4"},
-                    {"MemorySizeInMByte", "value 768 result 1"},
-                    {"HardDisk", "value 1 result 2"},
-                    {"RamDisk", "value 1 bytes 60 0x01 result 6"}}),
-       {{{"QDDuplexOption", "False"}, {"QDPaperTrayConfiguration", "None"}, {"QDHardDisk", "False"}},
-        "192.0.2.41",
-        "public",
-        2}},
-      {"only the address answers",
-       Description({{"_KTZADC_NetworkAddress", "text 60 b"}}, /*onlyChanges=*/true),
-       {{{"QDDuplexOption", "False"}, {"QDPaperTrayConfiguration", "None"}, {"QDHardDisk", "False"}},
-        std::string(41, 'b'),
-        std::nullopt,
-        0}},
-  };
+struct Case {
+  const char* name;
+  std::string description;
+  Expected expected;
+};
 
+// Every case against one module, as a host that keeps asking: the path is latched once.
+void ExpectEachCase(std::initializer_list<Case> cases) {
   const HostileLibrary library;
   ASSERT_TRUE(library.Loaded()) << HostileLibrary::Path();
   FreshModule module;
@@ -228,6 +120,146 @@ TEST(HostileLibrary, EveryAnswerIsCutToItsFieldAndNothingElseChanges) {
     ExpectRecord(run.record, c.expected, c.name);
     EXPECT_TRUE(ReceivedInTheRoom(run.calls)) << c.name;
   }
+}
+
+// What a well-behaved library answers for the printer of the descriptions below.
+const Expected kWellBehaved = {.pairs = kAllFitted, .address = "192.0.2.41", .community = "public", .version = 2};
+
+Expected WithTexts(std::string address, std::string community) {
+  Expected e = kWellBehaved;
+  e.address = std::move(address);
+  e.community = std::move(community);
+  return e;
+}
+
+TEST(HostileLibrary, LongTextsAreCutToTheirFields) {
+  const std::string a41(41, 'a'), c33(33, 'c');
+  ExpectEachCase({
+      {.name = "a well-behaved printer", .description = Description({}), .expected = kWellBehaved},
+      {.name = "texts of 1,023 characters",
+       .description =
+           Description({{"_KTZADC_NetworkAddress", "text 1023 a"}, {"_KTZADC_CommunityName", "text 1023 c"}}),
+       .expected = WithTexts(a41, c33)},
+      {.name = "texts of 1,024 characters",
+       .description =
+           Description({{"_KTZADC_NetworkAddress", "text 1024 a"}, {"_KTZADC_CommunityName", "text 1024 c"}}),
+       .expected = WithTexts(a41, c33)},
+      {.name = "texts of 4,000 characters",
+       .description =
+           Description({{"_KTZADC_NetworkAddress", "text 4000 a"}, {"_KTZADC_CommunityName", "text 4000 c"}}),
+       .expected = WithTexts(a41, c33)},
+      {.name = "texts that fill the whole room",
+       .description =
+           Description({{"_KTZADC_NetworkAddress", "text 65535 a"}, {"_KTZADC_CommunityName", "text 65535 c"}}),
+       .expected = WithTexts(a41, c33)},
+      {.name = "texts without a terminator",
+       .description =
+           Description({{"_KTZADC_NetworkAddress", "bytes 5000 0x61"}, {"_KTZADC_CommunityName", "bytes 34 0x63"}}),
+       .expected = WithTexts(a41, c33)},
+      {.name = "short texts with junk behind their terminator",
+       .description = Description({{"_KTZADC_NetworkAddress", "text 8 q bytes 3000 0x55"},
+                                   {"_KTZADC_CommunityName", "text 2 z bytes 60 0x55"}}),
+       .expected = WithTexts("qqqqqqqq", "zz")},
+  });
+}
+
+TEST(HostileLibrary, NumbersAreReadAtTheirWidthWhateverTheyHold) {
+  ExpectEachCase({
+      {.name = "numbers with junk behind them",
+       .description = Description({{"DuplexModule", "bytes 60 0x01"},
+                                   {"NumberOfInputTray", "value 3 bytes 56 0xCC"},
+                                   {"MemorySizeInMByte", "value 768 bytes 56 0xFF"},
+                                   {"HardDisk", "value 0 bytes 58 0x01"},
+                                   {"RamDisk", "value 0 bytes 60 0x07"},
+                                   {"_KTZADC_SNMPVersion", "value 1 bytes 60 0xEE"}}),
+       .expected = {.pairs = {{"QDDuplexOption", "True"},
+                              {"QDPaperTrayConfiguration", "1TrayModule"},
+                              {"InstalledMemory", "768Meg"},
+                              {"QDHardDisk", "False"}},
+                    .address = "192.0.2.41",
+                    .community = "public",
+                    .version = 1}},
+      {.name = "numbers that are nothing but junk",
+       .description = Description({{"DuplexModule", "bytes 60 0x00"},
+                                   {"NumberOfInputTray", "bytes 4 0x03"},
+                                   {"MemorySizeInMByte", "bytes 60 0x41"},
+                                   {"_KTZADC_SNMPVersion", "bytes 60 0x41"}}),
+       .expected = {.pairs = {{"QDDuplexOption", "False"},
+                              {"QDPaperTrayConfiguration", "None"},
+                              {"InstalledMemory", "256Meg"},
+                              {"QDHardDisk", "True"}},
+                    .address = "192.0.2.41",
+                    .community = "public",
+                    .version = 0x41414141}},
+      {.name = "values out of range",
+       .description = Description({{"DuplexModule", "value 0xFFFF"},
+                                   {"NumberOfInputTray", "value -1"},
+                                   {"MemorySizeInMByte", "value 0x80000000"},
+                                   {"HardDisk", "value 0x8000"},
+                                   {"_KTZADC_SNMPVersion", "value -1"}}),
+       .expected = {.pairs = {{"QDDuplexOption", "True"},
+                              {"QDPaperTrayConfiguration", "None"},
+                              {"InstalledMemory", "256Meg"},
+                              {"QDHardDisk", "True"}},
+                    .address = "192.0.2.41",
+                    .community = "public",
+                    .version = -1}},
+      {.name = "more values out of range",
+       .description = Description({{"NumberOfInputTray", "value 0x100000003"},
+                                   {"MemorySizeInMByte", "value 0x7FFFFFFF"},
+                                   {"_KTZADC_SNMPVersion", "value 0x7FFFFFFF"}}),
+       .expected = {.pairs = {{"QDDuplexOption", "True"},
+                              {"QDPaperTrayConfiguration", "1TrayModule"},
+                              {"InstalledMemory", "256Meg"},
+                              {"QDHardDisk", "True"}},
+                    .address = "192.0.2.41",
+                    .community = "public",
+                    .version = 0x7FFFFFFF}},
+  });
+}
+
+TEST(HostileLibrary, AnswersThatWroteNothingOrFailedCountAsNone) {
+  ExpectEachCase({
+      {.name = "successes that write nothing",
+       .description = Description({{"_KTZADC_NetworkAddress", ""},
+                                   {"_KTZADC_CommunityName", ""},
+                                   {"_KTZADC_SNMPVersion", ""},
+                                   {"DuplexModule", ""},
+                                   {"NumberOfInputTray", ""},
+                                   {"MemorySizeInMByte", ""},
+                                   {"HardDisk", ""},
+                                   {"RamDisk", ""}}),
+       .expected = {.pairs = {{"QDDuplexOption", "False"},
+                              {"QDPaperTrayConfiguration", "None"},
+                              {"InstalledMemory", "256Meg"},
+                              {"QDHardDisk", "False"}},
+                    .address = "",
+                    .community = "",
+                    .version = 0}},
+      {.name = "texts that fail after writing",
+       .description = Description({{"_KTZADC_NetworkAddress", "text 4000 a result 7"},
+                                   {"_KTZADC_CommunityName", "text 500 c result 3"},
+                                   {"_KTZADC_SNMPVersion", "value 9 result 5"}}),
+       .expected = {.pairs = {}, .address = std::nullopt, .community = std::nullopt, .version = 0}},
+      {.name = "numbers that fail after writing",
+       .description = Description({{"DuplexModule", "value 1 result 4"},
+                                   {"NumberOfInputTray", "value 3 result 4"},
+                                   {"MemorySizeInMByte", "value 768 result 1"},
+                                   {"HardDisk", "value 1 result 2"},
+                                   {"RamDisk", "value 1 bytes 60 0x01 result 6"}}),
+       .expected =
+           {.pairs = {{"QDDuplexOption", "False"}, {"QDPaperTrayConfiguration", "None"}, {"QDHardDisk", "False"}},
+            .address = "192.0.2.41",
+            .community = "public",
+            .version = 2}},
+      {.name = "only the address answers",
+       .description = Description({{"_KTZADC_NetworkAddress", "text 60 b"}}, /*onlyChanges=*/true),
+       .expected =
+           {.pairs = {{"QDDuplexOption", "False"}, {"QDPaperTrayConfiguration", "None"}, {"QDHardDisk", "False"}},
+            .address = std::string(41, 'b'),
+            .community = std::nullopt,
+            .version = 0}},
+  });
 }
 
 // Only past the room: the library's own write faults at the first byte behind

@@ -52,6 +52,9 @@ expect 0 "^bytes written +0$" query -- -1
 expect 0 "^request +102$" query 0x66
 expect 0 "^answer +0$" query 0 --in -7
 expect 0 '"bytes_written": 0' --json query 9999
+# The highest model identifier reaches the module, which knows no model by it; one more is refused.
+expect 0 "^model +65535$" query 102 --model 65535
+expect 0 "^answer +0$" query 102 --model 0xFFFF
 
 # One spelling of no answer in text, one rule in JSON: null for none, "" for an empty text.
 expect 0 "^model by name \(1\) +8741 +8742 +\(none\) *$" models
@@ -175,6 +178,8 @@ done <<EOF_CASES
 2|--in needs a value|query 0 --in
 2|--in given twice|query 0 --in 1 --in 2
 2|reads no --in|query 102 --in 5
+2|not a model identifier|query 102 --model 65536
+2|not a model identifier|query 102 --model 0x10000
 2|not a model identifier|query 102 --model 74278
 2|not a model identifier|autoconfig --library x --model -1
 2|not a model identifier|picture --model 8742x

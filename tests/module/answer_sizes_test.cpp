@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client/request_shapes.h"
 #include "dezariz/oupm.h"
 #include "tests/support/canary_buffer.h"
 #include "tests/support/module_under_test.h"
@@ -16,46 +17,38 @@ const std::uint32_t kModels[] = {k7720N, k7720DN, 0, 1234};
 const char* const kKeywordPair[] = {"InputSlot", "Tray1"};
 const char kNoSettings[] = "\0";
 
-struct SizeCase {
-  const char* name;
-  std::int32_t request;
-  const void* in;
-  std::size_t size;   // the header's constant
-  bool text = false;  // a text: its NUL within the size
-};
+// An in of each kind the fixed-size requests read; the records are checked
+// by their own suites.
+const void* SampleIn(client::InKind kind) {
+  switch (kind) {
+    case client::InKind::kCode:
+      return reinterpret_cast<const void*>(std::intptr_t{1});
+    case client::InKind::kText:
+      return "Veltra 7720N";
+    case client::InKind::kTextPair:
+      return kKeywordPair;
+    case client::InKind::kSettings:
+      return kNoSettings;
+    default:
+      return nullptr;
+  }
+}
+
+bool IsFixedSize(client::AnswerKind answer) {
+  return answer == client::AnswerKind::kNumber || answer == client::AnswerKind::kText ||
+         answer == client::AnswerKind::kRuleTable;
+}
 
 TEST(AnswerSizes, NoFixedSizeAnswerIsWiderThanTheHeaderSays) {
-  const SizeCase cases[] = {
-      {"0 is supported", OUPM_REQ_IS_SUPPORTED, reinterpret_cast<const void*>(std::intptr_t{1}),
-       OUPM_ANSWER_SIZE_IS_SUPPORTED},
-      {"1 model by name", OUPM_REQ_MODEL_BY_NAME, "Veltra 7720N", OUPM_ANSWER_SIZE_MODEL_ID},
-      {"3 pair 1 differs", OUPM_REQ_PAIR1_DIFFERS, "x", OUPM_ANSWER_SIZE_FLAG},
-      {"4 keyword number", OUPM_REQ_KEYWORD_NUMBER, "InstalledMemory", OUPM_ANSWER_SIZE_KEYWORD_NUMBER},
-      {"7 keyword pair number", OUPM_REQ_KEYWORD_PAIR_NUMBER, kKeywordPair, OUPM_ANSWER_SIZE_KEYWORD_NUMBER},
-      {"102 attribute A", OUPM_REQ_ATTRIBUTE_A, nullptr, OUPM_ANSWER_SIZE_ATTRIBUTE},
-      {"103 attribute B", OUPM_REQ_ATTRIBUTE_B, nullptr, OUPM_ANSWER_SIZE_ATTRIBUTE},
-      {"105 attribute C", OUPM_REQ_ATTRIBUTE_C, nullptr, OUPM_ANSWER_SIZE_ATTRIBUTE},
-      {"109 attribute D", OUPM_REQ_ATTRIBUTE_D, nullptr, OUPM_ANSWER_SIZE_ATTRIBUTE},
-      {"450 feature number", OUPM_REQ_FEATURE_NUMBER, nullptr, OUPM_ANSWER_SIZE_FEATURE_NUMBER},
-      {"601 pair 2 equals", OUPM_REQ_PAIR2_EQUALS, "x", OUPM_ANSWER_SIZE_FLAG},
-      {"605 interface value", OUPM_REQ_OPTION_SOURCE_INTERFACE, nullptr, OUPM_ANSWER_SIZE_INTERFACE_VALUE},
-      {"1001 feature mask", OUPM_REQ_FEATURE_MASK, nullptr, OUPM_ANSWER_SIZE_FEATURE_MASK},
-      {"1004 rule table A", OUPM_REQ_RULE_TABLE_A, nullptr, OUPM_ANSWER_SIZE_RULE_TABLE},
-      {"1005 rule table B", OUPM_REQ_RULE_TABLE_B, nullptr, OUPM_ANSWER_SIZE_RULE_TABLE},
-      {"1007 picture id", OUPM_REQ_PICTURE_ID, kNoSettings, OUPM_ANSWER_SIZE_PICTURE_ID},
-      // Texts: at most the size, the NUL within it.
-      {"2 pair 1 text", OUPM_REQ_PAIR1_TEXT, nullptr, OUPM_ANSWER_SIZE_TEXT, true},
-      {"400 feature text", OUPM_REQ_FEATURE_TEXT, nullptr, OUPM_ANSWER_SIZE_TEXT, true},
-      {"600 pair 2 text", OUPM_REQ_PAIR2_TEXT, nullptr, OUPM_ANSWER_SIZE_TEXT, true},
-  };
-  for (const SizeCase& c : cases) {
+  for (const client::RequestShape& shape : client::kRequestShapes) {
+    if (!IsFixedSize(shape.answer)) continue;
     for (std::uint32_t model : kModels) {
-      SCOPED_TRACE(::testing::Message() << c.name << ", model " << model);
+      SCOPED_TRACE(::testing::Message() << shape.code << " " << shape.name << ", model " << model);
       CanaryBuffer<64> out;
-      Call(c.request, model, c.in, out.data());
-      EXPECT_TRUE(out.WroteExactly(c.size));
-      if (c.text) {
-        EXPECT_NE(std::memchr(out.bytes(), '\0', c.size), nullptr) << "no NUL within the size";
+      Call(shape.code, model, SampleIn(shape.in), out.data());
+      EXPECT_TRUE(out.WroteExactly(shape.width));
+      if (shape.answer == client::AnswerKind::kText) {
+        EXPECT_NE(std::memchr(out.bytes(), '\0', shape.width), nullptr) << "no NUL within the size";
       }
     }
   }

@@ -12,6 +12,7 @@
 
 #include "autoconfig/host_records.h"
 #include "autoconfig/option_library_scratch.h"
+#include "client/request_shapes.h"
 #include "dezariz/oupm.h"
 #include "platform/hosted/loader_fakes.h"
 #include "platform/hosted/runtime_stand_ins.h"
@@ -115,24 +116,44 @@ class NoAllocation : public ::testing::Test {
   platform::hosted::FakePrinter printer;
 };
 
-TEST_F(NoAllocation, EveryRequestCode) {
-  const char settings[] =
+// What the calls below hand each kind of in; 1003 has its own test.
+struct SampleIns {
+  const char settings[40] =
       "KTPaperTrayConfiguration\0"
       "1TrayModule\0";
-  const char* pair[] = {"*UseFormTrayTable", "x"};
+  const char* pair[2] = {"*UseFormTrayTable", "x"};
   const std::uint32_t capacity = 3072;
-  std::vector<std::int32_t> codes = {0,   1,   2,   3,   4,    5,    7,    102,  103,  105,  108,  109, 400,
-                                     450, 600, 601, 605, 1001, 1002, 1004, 1005, 1006, 1007, 1008, -1};
+
+  std::intptr_t For(client::InKind kind) const {
+    switch (kind) {
+      case client::InKind::kCode:
+        return OUPM_REQ_AUTO_CONFIGURE;
+      case client::InKind::kText:
+        return reinterpret_cast<std::intptr_t>("Veltra 7720N");
+      case client::InKind::kTextPair:
+        return reinterpret_cast<std::intptr_t>(pair);
+      case client::InKind::kCapacity:
+        return reinterpret_cast<std::intptr_t>(&capacity);
+      case client::InKind::kSettings:
+        return reinterpret_cast<std::intptr_t>(settings);
+      default:
+        return 0;
+    }
+  }
+};
+
+TEST_F(NoAllocation, EveryRequestCode) {
+  const SampleIns ins;
+  std::vector<std::int32_t> codes = {5, 108, OUPM_REQ_PICTURE_ID + 1, -1};  // routed nowhere
+  for (const client::RequestShape& shape : client::kRequestShapes)
+    if (shape.in != client::InKind::kAutoConfig) codes.push_back(shape.code);
   for (std::uint32_t model : {k7720N, k7720DN, 1u}) {
     for (std::int32_t code : codes) {
       alignas(8) char out[3072] = {};
-      std::intptr_t in = 0;
-      if (code == 0) in = 1003;
-      if (code == 1 || code == 3 || code == 4 || code == 601) in = reinterpret_cast<std::intptr_t>("Veltra 7720N");
-      if (code == 7) in = reinterpret_cast<std::intptr_t>(pair);
-      if (code == 1006) in = reinterpret_cast<std::intptr_t>(&capacity);
-      if (code == 1007) in = reinterpret_cast<std::intptr_t>(settings);
-      if (code == 1002) reinterpret_cast<OptionLibraryInfo*>(out)->size = sizeof(OptionLibraryInfo);
+      const client::RequestShape* shape = client::FindRequestShape(code);
+      const std::intptr_t in = shape != nullptr ? ins.For(shape->in) : 0;
+      if (code == OUPM_REQ_OPTION_LIBRARY_INFO)
+        reinterpret_cast<OptionLibraryInfo*>(out)->size = sizeof(OptionLibraryInfo);
       EXPECT_EQ(HeapCallsDuring(code, model, in, out), 0) << "request " << code << " model " << model;
     }
   }

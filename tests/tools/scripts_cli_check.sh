@@ -16,8 +16,8 @@ for tool in cmake ctest ninja apt-get dpkg-query xvfb-run clang++ g++ python3; d
   chmod +x "$scratch/bin/$tool"
 done
 
-# The scripts that do not follow the rule yet, each with its reason: the
-# lead drops a line when the script is converted.
+# The scripts that do not follow the rule yet, each with its reason; a
+# script's line goes once it follows the rule.
 declare -A exceptions=()
 # tools/host hands every argument to the host: --help is the host's overview
 # and an unknown option the host's own one-line refusal (exit 2).

@@ -12,6 +12,7 @@
 #include <sanitizer/asan_interface.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "autoconfig/host_records.h"
 #include "autoconfig/option_library_binding.h"
 #include "autoconfig/option_library_scratch.h"
+#include "client/request_shapes.h"
 #include "dezariz/oupm.h"
 #include "platform/hosted/loader_fakes.h"
 #include "platform/hosted/runtime_stand_ins.h"
@@ -41,6 +43,7 @@ using dezariz::AutoConfigResult;
 using dezariz::OptionLibraryInfo;
 using dezariz::OptionPair;
 namespace fakes = dezariz::platform::hosted;
+namespace client = dezariz::client;
 
 constexpr std::size_t kGuard = 16;
 constexpr std::uint8_t kGuardByte = 0xA5;
@@ -361,46 +364,32 @@ void CheckAutoConfiguration(Model& model, FuzzedDataProvider& in, std::uint32_t 
 
 // --- Every other request ----------------------------------------------------------------------
 
-const std::int32_t kCodes[] = {0,   1,   2,   3,    4,    7,    102,  103,  105,  108,  109,  400, 450,
-                               600, 601, 605, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, -1};
+// Every routed code, 108 (announced by request 0, routed nowhere) in its place
+// among them, then a code past the routes and a negative one.
+constexpr auto kCodes = [] {
+  constexpr std::int32_t kAnnouncedOnly = 108;
+  std::array<std::int32_t, std::size(client::kRequestShapes) + 3> codes{};
+  std::size_t n = 0;
+  for (const client::RequestShape& shape : client::kRequestShapes) {
+    if (shape.code > kAnnouncedOnly && (n == 0 || codes[n - 1] < kAnnouncedOnly)) codes[n++] = kAnnouncedOnly;
+    codes[n++] = shape.code;
+  }
+  codes[n++] = OUPM_REQ_PICTURE_ID + 1;
+  codes[n++] = -1;
+  return codes;
+}();
 
-enum class In { kNone, kInteger, kText, kTextPair, kCapacity, kSettings };
+using client::InKind;
 struct Shape {
-  In in;
+  InKind in;
   std::size_t width;  // 0: a text, as wide as its answer
 };
 
+// The fixed-size requests; the records have checks of their own.
 std::optional<Shape> ShapeOf(std::int32_t code) {
-  switch (code) {
-    case 0:
-      return Shape{In::kInteger, 4};
-    case 1:
-    case 4:
-      return Shape{In::kText, 2};
-    case 3:
-    case 601:
-      return Shape{In::kText, 4};
-    case 7:
-      return Shape{In::kTextPair, 2};
-    case 102:
-    case 103:
-    case 105:
-    case 109:
-      return Shape{In::kNone, 2};
-    case 2:
-    case 400:
-    case 600:
-      return Shape{In::kNone, 0};
-    case 450:
-    case 605:
-    case 1001:
-      return Shape{In::kNone, 4};
-    case 1004:
-    case 1005:
-      return Shape{In::kNone, 8};
-    default:
-      return std::nullopt;
-  }
+  const client::RequestShape* shape = client::FindRequestShape(code);
+  if (shape == nullptr) return std::nullopt;
+  return Shape{shape->in, shape->answer == client::AnswerKind::kText ? 0 : shape->width};
 }
 
 // One call with `out` pre-filled with `fill`; the bytes and the return value.
@@ -417,15 +406,15 @@ void CheckRequest(FuzzedDataProvider& in, std::int32_t code, std::uint32_t model
   std::vector<Guarded*> inputs;
   std::intptr_t argument = 0;
   const std::optional<Shape> shape = ShapeOf(code);
-  const In kind = shape ? shape->in : In::kNone;
-  if (kind == In::kInteger || !shape) argument = in.ConsumeIntegral<std::int64_t>();
-  if (kind == In::kText) {
+  const InKind kind = shape ? shape->in : InKind::kNone;
+  if (kind == InKind::kCode || !shape) argument = in.ConsumeIntegral<std::int64_t>();
+  if (kind == InKind::kText) {
     static const char* const names[] = {"Veltra 7720N", "Veltra 7720DN", "", "KTPaperTrayConfiguration"};
     const std::uint8_t pick = in.ConsumeIntegral<std::uint8_t>();
     inputs.push_back(GuardedText(pick < 4 ? names[pick] : in.ConsumeRandomLengthString(64)));
     argument = reinterpret_cast<std::intptr_t>(inputs.back()->data());
   }
-  if (kind == In::kTextPair) {
+  if (kind == InKind::kTextPair) {
     Guarded* first = GuardedText(in.ConsumeRandomLengthString(40));
     Guarded* second = GuardedText(in.ConsumeRandomLengthString(40));
     auto* pair = new Guarded(2 * sizeof(const char*));
