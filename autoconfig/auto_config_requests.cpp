@@ -20,21 +20,23 @@ void QueryOptionLibraryInfo(const OptionSource* source, void* record) {
 void RunAutoConfiguration(const OptionSource* source, const void* request, void* result) {
   const AutoConfigRequestView in(request);
   const AutoConfigResultView out(result);
-  const bool accepted =
-      source != nullptr && in.Size() == sizeof(AutoConfigRequest) && LatchOptionLibraryPath(in.LibraryPath());
-  if (!accepted) {
+  // Read once: every query of this request loads the same library, whatever
+  // another thread latches meanwhile.
+  const char* const library =
+      source != nullptr && in.Size() == sizeof(AutoConfigRequest) ? AcceptOptionLibraryPath(in.LibraryPath()) : nullptr;
+  if (library == nullptr) {
     out.ClearPairs();  // a refusal reports no pairs
     return;
   }
 
   void* const hostContext = in.HostContext();
-  CollectInstalledOptions(hostContext, result);
+  CollectInstalledOptions(library, hostContext, result);
 
   // Asked of the library whichever source the collector took.
-  if (QueryOptionString(hostContext, "_KTZADC_CommunityName", 0, out.CommunityName(), kCommunityNameSize) != 0)
+  if (QueryOptionString(library, hostContext, "_KTZADC_CommunityName", 0, out.CommunityName(), kCommunityNameSize) != 0)
     out.CommunityName()[0] = '\0';
   std::int32_t version = 0;
-  if (QueryOptionInteger(hostContext, "_KTZADC_SNMPVersion", 0, &version) != 0) version = 0;
+  if (QueryOptionInteger(library, hostContext, "_KTZADC_SNMPVersion", 0, &version) != 0) version = 0;
   out.SetSnmpVersion(version);
 }
 

@@ -53,11 +53,13 @@ class AutoConfigResultView {
 
   void ClearPairs() const { StoreField<std::int32_t>(record, offsetof(AutoConfigResult, pairCount), 0); }
   std::int32_t PairCount() const { return LoadField<std::int32_t>(record, offsetof(AutoConfigResult, pairCount)); }
-  // Stores the pair at pairs[pairCount] when both texts are there. The host's
-  // array holds four and a collection appends at most four.
+  // Stores the pair at pairs[pairCount] when both texts are there and the
+  // count is one the host's array of four has room after. The count is read
+  // back from the host's memory, which the module does not own.
   void AppendPair(const char* keyword, const char* option) const {
     if (keyword == nullptr || option == nullptr) return;
     const std::int32_t count = PairCount();
+    if (count < 0 || count >= static_cast<std::int32_t>(OUPM_MAX_OPTION_PAIRS)) return;
     auto* pairs = LoadField<unsigned char*>(record, offsetof(AutoConfigResult, pairs));
     const OptionPair pair{keyword, option};
     std::memcpy(pairs + static_cast<std::size_t>(count) * sizeof pair, &pair, sizeof pair);

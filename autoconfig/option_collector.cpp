@@ -68,27 +68,28 @@ void CollectFromSpooler(AutoConfigResultView result) {
   result.AppendPair(kHardDiskKeyword, YesNo(disk.Value() != 0));
 }
 
-void CollectFromLibrary(void* hostContext, AutoConfigResultView result) {
-  if (QueryOptionString(hostContext, "_KTZADC_NetworkAddress", 0, result.NetworkAddress(), kNetworkAddressSize) != 0)
+void CollectFromLibrary(const char* library, void* hostContext, AutoConfigResultView result) {
+  if (QueryOptionString(library, hostContext, "_KTZADC_NetworkAddress", 0, result.NetworkAddress(),
+                        kNetworkAddressSize) != 0)
     return;
 
   std::uint16_t duplex = 0;
-  const bool duplexRead = QueryOptionBoolean(hostContext, "DuplexModule", 0, &duplex) == 0;
+  const bool duplexRead = QueryOptionBoolean(library, hostContext, "DuplexModule", 0, &duplex) == 0;
   result.AppendPair(kDuplexKeyword, YesNo(duplexRead && duplex != 0));
 
   std::int32_t trays = 0;
-  const bool traysRead = QueryOptionInteger(hostContext, "NumberOfInputTray", 0, &trays) == 0;
+  const bool traysRead = QueryOptionInteger(library, hostContext, "NumberOfInputTray", 0, &trays) == 0;
   result.AppendPair(kTrayKeyword, TrayOption(traysRead && trays == static_cast<std::int32_t>(kTraysWithModule)));
 
   std::int32_t memory = 0;
-  if (QueryOptionInteger(hostContext, "MemorySizeInMByte", 0, &memory) == 0)
+  if (QueryOptionInteger(library, hostContext, "MemorySizeInMByte", 0, &memory) == 0)
     result.AppendPair(kMemoryKeyword, MemoryOptionName(memory));
 
   std::uint16_t disk = 0;
-  bool diskFitted = QueryOptionBoolean(hostContext, "HardDisk", 0, &disk) == 0 && disk != 0;
+  bool diskFitted = QueryOptionBoolean(library, hostContext, "HardDisk", 0, &disk) == 0 && disk != 0;
   if (!diskFitted) {
     std::uint16_t ramDisk = 0;
-    diskFitted = QueryOptionBoolean(hostContext, "RamDisk", 0, &ramDisk) == 0 && ramDisk != 0;
+    diskFitted = QueryOptionBoolean(library, hostContext, "RamDisk", 0, &ramDisk) == 0 && ramDisk != 0;
   }
   result.AppendPair(kHardDiskKeyword, YesNo(diskFitted));
 }
@@ -103,13 +104,13 @@ const char* MemoryOptionName(std::int32_t megabytes) {
   return "256Meg";  // an unknown larger size reads as the smallest
 }
 
-void CollectInstalledOptions(void* hostContext, void* record) {
+void CollectInstalledOptions(const char* library, void* hostContext, void* record) {
   const AutoConfigResultView result(record);
   result.ClearPairs();
   if (result.PrinterHandle() != nullptr)
     CollectFromSpooler(result);
   else
-    CollectFromLibrary(hostContext, result);
+    CollectFromLibrary(library, hostContext, result);
 }
 
 }  // namespace dezariz

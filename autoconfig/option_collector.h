@@ -12,8 +12,8 @@ namespace dezariz {
 
 // Fills the host's AutoConfigResult from no pairs on. A collection that fails
 // part-way keeps the pairs it appended, and request 1003 carries on either way,
-// so there is no result to report.
-void CollectInstalledOptions(void* hostContext, void* result);
+// so there is no result to report. The option library is loaded from `library`.
+void CollectInstalledOptions(const char* library, void* hostContext, void* result);
 
 // Megabytes to the option name; sizes above the largest fall back to the smallest.
 const char* MemoryOptionName(std::int32_t megabytes);

@@ -35,6 +35,18 @@ class LoadedOptionLibrary {
 
 constinit OptionLibraryBinding processBinding;
 
+// What an answer wrote is the printer's (a community name, say): a kept room
+// does not hold it past its query. Zero but for what answers wrote, a room is
+// wiped up to its last byte that is not, wherever the library wrote it.
+void WipeAnswer(std::uint8_t* room) {
+  std::size_t words = OptionLibraryScratch::kAnswerRoom / sizeof(std::uint64_t);
+  for (std::uint64_t word = 0; words > 0; --words) {
+    std::memcpy(&word, room + (words - 1) * sizeof word, sizeof word);
+    if (word != 0) break;
+  }
+  std::memset(room, 0, words * sizeof(std::uint64_t));
+}
+
 }  // namespace
 
 // What a query hands back: a number of its exact width, or a text cut to its field.
@@ -44,68 +56,81 @@ struct OptionLibraryBinding::Destination {
   bool text;
 };
 
-bool OptionLibraryBinding::LatchPath(const char* path) {
-  if (path == nullptr) return false;
+const char* OptionLibraryBinding::AcceptPath(const char* path) {
+  if (path == nullptr) return nullptr;
   // The host's text is read once, by the kernel's guarded copy: a path that
   // runs into memory nobody may read is refused instead of faulting here. One
   // character more than fits tells a path that fits from one that does not.
   char copy[kOptionLibraryPathSize + 1];
-  if (platform::lstrcpynA(copy, path, static_cast<int>(sizeof copy)) == nullptr) return false;
+  if (platform::lstrcpynA(copy, path, static_cast<int>(sizeof copy)) == nullptr) return nullptr;
   const std::size_t length = std::strlen(copy);
   // A cut path would name a file the host never named: refuse it whole.
-  if (length == kOptionLibraryPathSize) return false;
-  std::atomic_ref<std::uint32_t> latched(latchState);
-  if (latched.load(std::memory_order_acquire) == 0) {
+  if (length == kOptionLibraryPathSize) return nullptr;
+  if (!latched.load(std::memory_order_acquire)) {
     // Test and copy in one step: of the threads that race here, one latches.
     platform::SlimLockGuard guard(&lock);
-    if (latched.load(std::memory_order_relaxed) == 0) {
-      if (length == 0) return true;  // an empty path latches nothing
+    if (!latched.load(std::memory_order_relaxed)) {
+      if (length == 0) return "";  // an empty path latches nothing, and loads nothing
       std::memcpy(latchedPath, copy, length + 1);
-      latched.store(1, std::memory_order_release);
-      return true;
+      latched.store(true, std::memory_order_release);
+      return latchedPath;
     }
   }
   // Byte for byte: the same path in other letter case is another path.
-  return std::strcmp(copy, latchedPath) == 0;
+  return std::strcmp(copy, latchedPath) == 0 ? latchedPath : nullptr;
 }
 
 const char* OptionLibraryBinding::LatchedPath() const {
   // Before the latch the copy may be under way: the empty text, never a part of it.
-  return std::atomic_ref<std::uint32_t>(latchState).load(std::memory_order_acquire) != 0 ? latchedPath : "";
+  return latched.load(std::memory_order_acquire) ? latchedPath : "";
 }
 
-bool OptionLibraryBinding::ResolveLoaderEntries() {
-  std::atomic_ref<platform::LibraryHandle> kernel(entries.kernel);
-  if (kernel.load(std::memory_order_acquire) != nullptr) return true;
-  platform::SlimLockGuard guard(&lock);
-  if (kernel.load(std::memory_order_relaxed) != nullptr) return true;
-  LoaderEntryCache found;
-  found.kernel = platform::GetModuleHandleA("KERNEL32");
-  if (found.kernel == nullptr) return false;
-  found.loadLibraryEx =
-      reinterpret_cast<platform::LoadLibraryExAEntry>(platform::GetProcAddress(found.kernel, "LoadLibraryExA"));
-  found.freeLibrary =
-      reinterpret_cast<platform::FreeLibraryEntry>(platform::GetProcAddress(found.kernel, "FreeLibrary"));
-  found.getProcAddress =
-      reinterpret_cast<platform::GetProcAddressEntry>(platform::GetProcAddress(found.kernel, "GetProcAddress"));
-  if (found.loadLibraryEx == nullptr || found.freeLibrary == nullptr || found.getProcAddress == nullptr)
-    return false;  // nothing kept: the next query tries again
-  entries.loadLibraryEx = found.loadLibraryEx;
-  entries.freeLibrary = found.freeLibrary;
-  entries.getProcAddress = found.getProcAddress;
-  kernel.store(found.kernel, std::memory_order_release);  // last: the handle says the rest is there
+void OptionLibraryBinding::Reset() {
+  latched.store(false, std::memory_order_relaxed);
+  std::memset(latchedPath, 0, sizeof latchedPath);
+  kernel.store(nullptr, std::memory_order_relaxed);
+  loadLibraryEx.store(nullptr, std::memory_order_relaxed);
+  freeLibrary.store(nullptr, std::memory_order_relaxed);
+  getProcAddress.store(nullptr, std::memory_order_relaxed);
+}
+
+bool OptionLibraryBinding::ResolveLoaderEntries(LoaderEntryCache* resolved) {
+  resolved->kernel = kernel.load(std::memory_order_acquire);
+  if (resolved->kernel == nullptr) {
+    // No lock: GetModuleHandleA and GetProcAddress take the loader's own, and a
+    // thread inside a DLL's attach already holds that one while it asks here.
+    resolved->kernel = platform::GetModuleHandleA("KERNEL32");
+    if (resolved->kernel == nullptr) return false;
+    resolved->loadLibraryEx =
+        reinterpret_cast<platform::LoadLibraryExAEntry>(platform::GetProcAddress(resolved->kernel, "LoadLibraryExA"));
+    resolved->freeLibrary =
+        reinterpret_cast<platform::FreeLibraryEntry>(platform::GetProcAddress(resolved->kernel, "FreeLibrary"));
+    resolved->getProcAddress =
+        reinterpret_cast<platform::GetProcAddressEntry>(platform::GetProcAddress(resolved->kernel, "GetProcAddress"));
+    if (resolved->loadLibraryEx == nullptr || resolved->freeLibrary == nullptr || resolved->getProcAddress == nullptr)
+      return false;  // nothing kept: the next query tries again
+    loadLibraryEx.store(resolved->loadLibraryEx, std::memory_order_relaxed);
+    freeLibrary.store(resolved->freeLibrary, std::memory_order_relaxed);
+    getProcAddress.store(resolved->getProcAddress, std::memory_order_relaxed);
+    kernel.store(resolved->kernel, std::memory_order_release);  // last: the handle says the rest is there
+    return true;
+  }
+  resolved->loadLibraryEx = loadLibraryEx.load(std::memory_order_relaxed);
+  resolved->freeLibrary = freeLibrary.load(std::memory_order_relaxed);
+  resolved->getProcAddress = getProcAddress.load(std::memory_order_relaxed);
   return true;
 }
 
-std::int32_t OptionLibraryBinding::Query(const char* exportName, void* hostContext, const char* valueName,
-                                         std::uint16_t index, const Destination& destination) {
+std::int32_t OptionLibraryBinding::Query(const char* path, const char* exportName, void* hostContext,
+                                         const char* valueName, std::uint16_t index, const Destination& destination) {
   // Claimed before the library is loaded: without a room nothing is loaded.
   const OptionLibraryScratch::Claim claim = ProcessOptionLibraryScratch().ClaimRoom();
   std::uint8_t* const room = claim.Room();
   if (room == nullptr) return kBindingFailed;
-  if (!ResolveLoaderEntries()) return kBindingFailed;
-  // An empty latched path fails to load, so no separate test for it.
-  LoadedOptionLibrary library(entries, LatchedPath());
+  LoaderEntryCache entries;
+  if (!ResolveLoaderEntries(&entries)) return kBindingFailed;
+  // An empty path fails to load, so no separate test for it.
+  LoadedOptionLibrary library(entries, path);
   if (!library.IsLoaded()) return kBindingFailed;
   const OptionLibraryExport entry = library.Find(exportName);
   if (entry == nullptr) return kBindingFailed;
@@ -119,52 +144,54 @@ std::int32_t OptionLibraryBinding::Query(const char* exportName, void* hostConte
   const std::int32_t result = entry(hostContext, valueName, index, room);
   // Before the copy into the caller's field: a fault there leaves no load behind.
   library.Free();
-  if (result != 0) return result;
-  if (destination.text) {
-    std::size_t length = 0;
-    while (length + 1 < destination.width && room[length] != '\0') ++length;
-    std::memcpy(destination.bytes, room, length);
-    static_cast<char*>(destination.bytes)[length] = '\0';
-  } else {
-    std::memcpy(destination.bytes, room, destination.width);
+  if (result == 0) {
+    if (destination.text) {
+      std::size_t length = 0;
+      while (length + 1 < destination.width && room[length] != '\0') ++length;
+      std::memcpy(destination.bytes, room, length);
+      static_cast<char*>(destination.bytes)[length] = '\0';
+    } else {
+      std::memcpy(destination.bytes, room, destination.width);
+    }
   }
-  return 0;
+  WipeAnswer(room);
+  return result;
 }
 
-std::int32_t OptionLibraryBinding::QueryBoolean(void* hostContext, const char* valueName, std::uint16_t index,
-                                                std::uint16_t* destination) {
-  return Query("KTZADC_GetValueBoolean", hostContext, valueName, index,
+std::int32_t OptionLibraryBinding::QueryBoolean(const char* library, void* hostContext, const char* valueName,
+                                                std::uint16_t index, std::uint16_t* destination) {
+  return Query(library, "KTZADC_GetValueBoolean", hostContext, valueName, index,
                Destination{destination, sizeof *destination, false});
 }
 
-std::int32_t OptionLibraryBinding::QueryInteger(void* hostContext, const char* valueName, std::uint16_t index,
-                                                std::int32_t* destination) {
-  return Query("KTZADC_GetValueInteger", hostContext, valueName, index,
+std::int32_t OptionLibraryBinding::QueryInteger(const char* library, void* hostContext, const char* valueName,
+                                                std::uint16_t index, std::int32_t* destination) {
+  return Query(library, "KTZADC_GetValueInteger", hostContext, valueName, index,
                Destination{destination, sizeof *destination, false});
 }
 
-std::int32_t OptionLibraryBinding::QueryString(void* hostContext, const char* valueName, std::uint16_t index,
-                                               char* field, std::size_t fieldSize) {
-  return Query("KTZADC_GetValueString", hostContext, valueName, index, Destination{field, fieldSize, true});
+std::int32_t OptionLibraryBinding::QueryString(const char* library, void* hostContext, const char* valueName,
+                                               std::uint16_t index, char* field, std::size_t fieldSize) {
+  return Query(library, "KTZADC_GetValueString", hostContext, valueName, index, Destination{field, fieldSize, true});
 }
 
 OptionLibraryBinding& ProcessOptionLibraryBinding() { return processBinding; }
 
-bool LatchOptionLibraryPath(const char* path) { return processBinding.LatchPath(path); }
+const char* AcceptOptionLibraryPath(const char* path) { return processBinding.AcceptPath(path); }
 
-std::int32_t QueryOptionBoolean(void* hostContext, const char* valueName, std::uint16_t index,
+std::int32_t QueryOptionBoolean(const char* library, void* hostContext, const char* valueName, std::uint16_t index,
                                 std::uint16_t* destination) {
-  return processBinding.QueryBoolean(hostContext, valueName, index, destination);
+  return processBinding.QueryBoolean(library, hostContext, valueName, index, destination);
 }
 
-std::int32_t QueryOptionInteger(void* hostContext, const char* valueName, std::uint16_t index,
+std::int32_t QueryOptionInteger(const char* library, void* hostContext, const char* valueName, std::uint16_t index,
                                 std::int32_t* destination) {
-  return processBinding.QueryInteger(hostContext, valueName, index, destination);
+  return processBinding.QueryInteger(library, hostContext, valueName, index, destination);
 }
 
-std::int32_t QueryOptionString(void* hostContext, const char* valueName, std::uint16_t index, char* field,
-                               std::size_t fieldSize) {
-  return processBinding.QueryString(hostContext, valueName, index, field, fieldSize);
+std::int32_t QueryOptionString(const char* library, void* hostContext, const char* valueName, std::uint16_t index,
+                               char* field, std::size_t fieldSize) {
+  return processBinding.QueryString(library, hostContext, valueName, index, field, fieldSize);
 }
 
 }  // namespace dezariz

@@ -7,6 +7,7 @@
 // at once and the library may call the module back.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -46,49 +47,68 @@ class OptionLibraryBinding {
   // A path longer than 259 characters, or one that runs into memory that
   // cannot be read, is refused and latches nothing. Safe from any number of
   // threads at once: exactly one path is latched, whole.
-  bool LatchPath(const char* path);
+  bool LatchPath(const char* path) { return AcceptPath(path) != nullptr; }
+  // As LatchPath, and the path a request that gave `path` loads the library
+  // from, read once for the whole request: the latched text, or the empty
+  // text (which loads nothing) for an empty path accepted before any latch,
+  // even when another thread latches a path meanwhile. Null when refused.
+  const char* AcceptPath(const char* path);
   // The latched path, or the empty text while none is; never a part of one.
   const char* LatchedPath() const;
 
-  bool ResolveLoaderEntries();
+  // The kernel's loader entries, looked up once per load without a lock: the
+  // loader is foreign code too, and a thread that holds its lock may ask.
+  // Threads that race here look up the same values. False when one is missing.
+  bool ResolveLoaderEntries(LoaderEntryCache* resolved);
 
+  // Back to what a fresh load has: nothing latched, nothing resolved. Only
+  // while no query runs.
+  void Reset();
+
+  // Each query loads the library from `library`, a path AcceptPath gave.
   // On success the destination receives the answer's bytes (2 or 4); on
   // failure it is left as it was. An answer that writes nothing leaves it too.
-  std::int32_t QueryBoolean(void* hostContext, const char* valueName, std::uint16_t index, std::uint16_t* destination);
-  std::int32_t QueryInteger(void* hostContext, const char* valueName, std::uint16_t index, std::int32_t* destination);
+  std::int32_t QueryBoolean(const char* library, void* hostContext, const char* valueName, std::uint16_t index,
+                            std::uint16_t* destination);
+  std::int32_t QueryInteger(const char* library, void* hostContext, const char* valueName, std::uint16_t index,
+                            std::int32_t* destination);
   // The library is not told any size. On success `field` receives at most
   // fieldSize - 1 characters of the answer and the terminator, and no byte
   // after them; an answer that writes nothing gives the empty text. On failure
   // `field` is left as it was. fieldSize is at least 1.
-  std::int32_t QueryString(void* hostContext, const char* valueName, std::uint16_t index, char* field,
-                           std::size_t fieldSize);
+  std::int32_t QueryString(const char* library, void* hostContext, const char* valueName, std::uint16_t index,
+                           char* field, std::size_t fieldSize);
 
  private:
   struct Destination;
-  std::int32_t Query(const char* exportName, void* hostContext, const char* valueName, std::uint16_t index,
-                     const Destination& destination);
+  std::int32_t Query(const char* library, const char* exportName, void* hostContext, const char* valueName,
+                     std::uint16_t index, const Destination& destination);
 
-  // Whole from the first byte once latchState says so (release/acquire);
+  // Whole from the first byte once `latched` says so (release/acquire);
   // written only under lock, never cleared.
   char latchedPath[kOptionLibraryPathSize] = {};
-  // 0 while nothing is latched, 1 after; only touched through std::atomic_ref.
-  mutable std::uint32_t latchState = 0;
-  // Complete once entries.kernel is set (release/acquire); written only under lock.
-  LoaderEntryCache entries;
-  // Held across the latch's test and copy, and across a resolution of the
-  // entries; never across the host's text or anything of the option library.
+  std::atomic<bool> latched{false};
+  // The entries are complete once kernel is set (release/acquire); every
+  // thread that stores them stores the same values.
+  std::atomic<platform::LibraryHandle> kernel{nullptr};
+  std::atomic<platform::LoadLibraryExAEntry> loadLibraryEx{nullptr};
+  std::atomic<platform::FreeLibraryEntry> freeLibrary{nullptr};
+  std::atomic<platform::GetProcAddressEntry> getProcAddress{nullptr};
+  // Held across the latch's test and copy alone: never across the host's
+  // text, the loader or anything of the option library.
   platform::SlimLock lock;
 };
 
 // The process-wide binding that the requests use, from any thread.
 OptionLibraryBinding& ProcessOptionLibraryBinding();
 
-bool LatchOptionLibraryPath(const char* path);
-std::int32_t QueryOptionBoolean(void* hostContext, const char* valueName, std::uint16_t index,
+// The process binding's AcceptPath and queries.
+const char* AcceptOptionLibraryPath(const char* path);
+std::int32_t QueryOptionBoolean(const char* library, void* hostContext, const char* valueName, std::uint16_t index,
                                 std::uint16_t* destination);
-std::int32_t QueryOptionInteger(void* hostContext, const char* valueName, std::uint16_t index,
+std::int32_t QueryOptionInteger(const char* library, void* hostContext, const char* valueName, std::uint16_t index,
                                 std::int32_t* destination);
-std::int32_t QueryOptionString(void* hostContext, const char* valueName, std::uint16_t index, char* field,
-                               std::size_t fieldSize);
+std::int32_t QueryOptionString(const char* library, void* hostContext, const char* valueName, std::uint16_t index,
+                               char* field, std::size_t fieldSize);
 
 }  // namespace dezariz

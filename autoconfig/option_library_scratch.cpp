@@ -1,8 +1,16 @@
 #include "autoconfig/option_library_scratch.h"
 
-#include <atomic>
+#include <new>
 
 namespace dezariz {
+
+// Further slots, a page each: made when every slot so far is held at once.
+struct OptionLibraryScratch::SlotPage {
+  static constexpr std::size_t kSlots = (platform::kPageSize - sizeof(std::atomic<SlotPage*>)) / sizeof(Slot);
+  std::atomic<SlotPage*> next{nullptr};
+  Slot slots[kSlots];
+};
+
 namespace {
 
 constinit OptionLibraryScratch processScratch;
@@ -30,34 +38,73 @@ void FreeRoom(std::uint8_t* room) {
 }  // namespace
 
 OptionLibraryScratch::Claim::~Claim() {
-  if (room != nullptr) scratch->GiveBack(kept, room);
+  if (slot != nullptr) slot->holder.store(0, std::memory_order_release);
 }
 
-OptionLibraryScratch::Claim OptionLibraryScratch::ClaimRoom() {
-  for (std::size_t i = 0; i < kKeptRooms; ++i) {
-    std::atomic_ref<std::uint32_t> claimed(kept[i].claimed);
-    if (claimed.load(std::memory_order_relaxed) != 0 || claimed.exchange(1, std::memory_order_acquire) != 0) continue;
-    std::atomic_ref<std::uint8_t*> room(kept[i].room);
-    std::uint8_t* made = room.load(std::memory_order_relaxed);
+// Not inlined: its frame's address is the claim's depth on the stack.
+[[gnu::noinline]] OptionLibraryScratch::Claim OptionLibraryScratch::ClaimRoom() {
+  const auto depth = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  const std::uint32_t self = platform::GetCurrentThreadId();
+  for (Slot& slot : kept)
+    if (Hold(slot, self, depth)) return Furnish(slot);
+  for (SlotPage* page = pages.load(std::memory_order_acquire); page != nullptr;
+       page = page->next.load(std::memory_order_relaxed))
+    for (Slot& slot : page->slots)
+      if (Hold(slot, self, depth)) return Furnish(slot);
+  return ClaimOnNewPage(self, depth);
+}
+
+bool OptionLibraryScratch::Hold(Slot& slot, std::uint32_t self, std::uintptr_t depth) {
+  const std::uint32_t holder = slot.holder.load(std::memory_order_relaxed);
+  if (holder == self) {
+    // A query of this thread that still runs claimed from higher up the stack
+    // than any claim made inside it (a call-back); one claimed at this depth
+    // or deeper is gone, unwound by a fault: its room is this claim's.
+    if (depth < slot.depth.load(std::memory_order_relaxed)) return false;
+    slot.depth.store(depth, std::memory_order_relaxed);
+    return true;
+  }
+  if (holder != 0) return false;
+  platform::BeforeRoomClaim();
+  std::uint32_t expected = 0;
+  // Of the threads that saw the slot free, one claims it.
+  if (!slot.holder.compare_exchange_strong(expected, self, std::memory_order_acquire, std::memory_order_relaxed))
+    return false;
+  slot.depth.store(depth, std::memory_order_relaxed);
+  return true;
+}
+
+OptionLibraryScratch::Claim OptionLibraryScratch::Furnish(Slot& slot) {
+  // Only the holder writes the room, and the holder before it released it.
+  std::uint8_t* made = slot.room.load(std::memory_order_relaxed);
+  if (made == nullptr) {
+    made = MakeRoom();
     if (made == nullptr) {
-      made = MakeRoom();
-      if (made == nullptr) {
-        claimed.store(0, std::memory_order_release);
-        return Claim(this, i, nullptr);
-      }
-      room.store(made, std::memory_order_release);
+      slot.holder.store(0, std::memory_order_release);  // free for the next claim
+      return Claim(nullptr, nullptr);
     }
-    return Claim(this, i, made);
+    slot.room.store(made, std::memory_order_release);  // Room() reads it from any thread
   }
-  return Claim(this, kKeptRooms, MakeRoom());
+  return Claim(&slot, made);
 }
 
-void OptionLibraryScratch::GiveBack(std::size_t index, std::uint8_t* room) {
-  if (index == kKeptRooms) {
-    FreeRoom(room);
-    return;
+OptionLibraryScratch::Claim OptionLibraryScratch::ClaimOnNewPage(std::uint32_t self, std::uintptr_t depth) {
+  void* memory =
+      platform::VirtualAlloc(/*address=*/nullptr, platform::kPageSize, platform::kMemReserve, platform::kPageNoAccess);
+  if (memory == nullptr) return Claim(nullptr, nullptr);
+  if (platform::VirtualAlloc(memory, platform::kPageSize, platform::kMemCommit, platform::kPageReadWrite) == nullptr) {
+    platform::VirtualFree(memory, /*size=*/0, platform::kMemRelease);
+    return Claim(nullptr, nullptr);
   }
-  std::atomic_ref<std::uint32_t>(kept[index].claimed).store(0, std::memory_order_release);
+  auto* page = new (memory) SlotPage;
+  Slot& first = page->slots[0];
+  first.holder.store(self, std::memory_order_relaxed);  // held before anyone can see it
+  first.depth.store(depth, std::memory_order_relaxed);
+  SlotPage* head = pages.load(std::memory_order_relaxed);
+  do {
+    page->next.store(head, std::memory_order_relaxed);
+  } while (!pages.compare_exchange_weak(head, page, std::memory_order_release, std::memory_order_relaxed));
+  return Furnish(first);
 }
 
 bool OptionLibraryScratch::Reserve() {
@@ -66,16 +113,23 @@ bool OptionLibraryScratch::Reserve() {
 }
 
 void OptionLibraryScratch::Release() {
-  for (KeptRoom& k : kept) {
-    std::uint8_t* room = std::atomic_ref<std::uint8_t*>(k.room).exchange(nullptr, std::memory_order_acq_rel);
+  auto give = [](Slot& slot) {
+    std::uint8_t* room = slot.room.exchange(nullptr, std::memory_order_acq_rel);
     if (room != nullptr) FreeRoom(room);
-    std::atomic_ref<std::uint32_t>(k.claimed).store(0, std::memory_order_relaxed);
+    slot.holder.store(0, std::memory_order_relaxed);
+    slot.depth.store(0, std::memory_order_relaxed);
+  };
+  for (Slot& slot : kept) give(slot);
+  for (SlotPage* page = pages.exchange(nullptr, std::memory_order_acq_rel); page != nullptr;) {
+    for (Slot& slot : page->slots) give(slot);
+    SlotPage* next = page->next.load(std::memory_order_relaxed);
+    page->~SlotPage();
+    platform::VirtualFree(page, /*size=*/0, platform::kMemRelease);
+    page = next;
   }
 }
 
-std::uint8_t* OptionLibraryScratch::Room() const {
-  return std::atomic_ref<std::uint8_t*>(kept[0].room).load(std::memory_order_acquire);
-}
+std::uint8_t* OptionLibraryScratch::Room() const { return kept[0].room.load(std::memory_order_acquire); }
 
 OptionLibraryScratch& ProcessOptionLibraryScratch() { return processScratch; }
 

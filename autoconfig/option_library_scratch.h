@@ -8,11 +8,15 @@
 // copied out, and no lock is held meanwhile: the library may call the module
 // back, other threads may ask at the same time, and a host may recover from a
 // fault inside the library, which unwinds through the module without running
-// its destructors. Such a fault leaves its room claimed for good (and the
-// library's load referenced); it costs nothing else, and the next queries
-// take other rooms.
+// its destructors. Such a fault leaves its room claimed (and the library's
+// load referenced) until the thread that faulted claims a room again from no
+// deeper on its stack, which proves the faulted query gone: that claim takes
+// the room back. Every room ever made stays on the scratch's slots, so a room
+// is made only when more queries run at once than ever before, and the detach
+// gives back every one of them, stranded ones included.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,13 +31,26 @@ class OptionLibraryScratch {
   // Reserved address space costs no memory. An answer of up to kAnswerRoom +
   // kTrailingGuard bytes faults inside this reservation, in whatever order the
   // library writes it (the runtime's memset writes a large block's tail first).
+  // A longer one written tail first may reach other memory before it faults,
+  // another query's room included: the limit holds for concurrent answers too.
   static constexpr std::size_t kTrailingGuard = 0x400000;
   static constexpr std::size_t kReservation = platform::kPageSize + kAnswerRoom + kTrailingGuard;
-  // Rooms kept from their first use to the detach, one per query running at
-  // the same moment (threads, and call-backs inside a query). A query that
-  // finds them all claimed makes a room of its own and releases it afterwards.
+  // Slots in the scratch itself: enough for a host that asks from a few
+  // threads. Past them, slots come in pages of their own, made once each.
   static constexpr std::size_t kKeptRooms = 8;
 
+ private:
+  struct Slot {
+    // 0 while free, else the identifier of the thread that holds it.
+    std::atomic<std::uint32_t> holder{0};
+    // Where on its stack the holder claimed it: read by the holder alone.
+    std::atomic<std::uintptr_t> depth{0};
+    // Made by the first claimant, then kept until the detach.
+    std::atomic<std::uint8_t*> room{nullptr};
+  };
+  struct SlotPage;
+
+ public:
   // One answer's room, claimed for its owner's lifetime.
   class Claim {
    public:
@@ -45,38 +62,34 @@ class OptionLibraryScratch {
 
    private:
     friend class OptionLibraryScratch;
-    Claim(OptionLibraryScratch* scratch, std::size_t kept, std::uint8_t* room)
-        : scratch(scratch), kept(kept), room(room) {}
-    OptionLibraryScratch* scratch;
-    std::size_t kept;  // index of the kept room, or kKeptRooms for a room of this answer alone
+    Claim(Slot* slot, std::uint8_t* room) : slot(slot), room(room) {}
+    Slot* slot;
     std::uint8_t* room;
   };
 
-  // The first free kept room, made on its first use; else a room of its own.
-  // Without a room (the reservation or the commit refused), Room() is null,
-  // nothing stays reserved, and the next claim tries again.
+  // A free slot's room, made on its first use, or a room this thread left
+  // stranded; past every slot made so far, a page of new slots. Without a
+  // room (a reservation or commit refused), Room() is null, the slot is free
+  // again, and the next claim tries again.
   Claim ClaimRoom();
 
-  // Makes the first free kept room and leaves it free, as the load's first query does.
+  // Makes the first free slot's room and leaves it free, as the load's first query does.
   bool Reserve();
-  // At detach, when no query runs: gives back every kept room, claimed or not.
+  // At detach, when no query runs: gives back every room and slot page, claimed or not.
   void Release();
 
-  // The first byte of the first kept room, or null while it is not made: the
-  // room every answer of a host that asks one query at a time lands in.
+  // The first slot's room, or null while it is not made: the room every
+  // answer of a host that asks one query at a time lands in.
   std::uint8_t* Room() const;
 
  private:
-  struct KeptRoom {
-    // 0 while free, 1 while a query holds it; only touched through std::atomic_ref.
-    std::uint32_t claimed = 0;
-    // Written by the claimant alone, read by others after an acquire of `claimed`,
-    // or through Room(); only touched through std::atomic_ref.
-    std::uint8_t* room = nullptr;
-  };
-  void GiveBack(std::size_t kept, std::uint8_t* room);
+  static bool Hold(Slot& slot, std::uint32_t self, std::uintptr_t depth);
+  static Claim Furnish(Slot& slot);
+  Claim ClaimOnNewPage(std::uint32_t self, std::uintptr_t depth);
 
-  mutable KeptRoom kept[kKeptRooms];
+  Slot kept[kKeptRooms];
+  // Pages of further slots, newest first; only ever pushed until the detach.
+  std::atomic<SlotPage*> pages{nullptr};
 };
 
 OptionLibraryScratch& ProcessOptionLibraryScratch();

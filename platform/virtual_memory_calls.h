@@ -24,4 +24,12 @@ void* VirtualAlloc(void* address, std::size_t size, std::uint32_t type, std::uin
 // With kMemRelease and size 0, gives back the whole reservation that starts at `address`.
 bool VirtualFree(void* address, std::size_t size, std::uint32_t type);
 
+// The calling thread's system identifier, never 0: whose a claimed room is.
+std::uint32_t GetCurrentThreadId();
+
+// Between a room claim's look at a free slot and its claim of it: nothing on
+// Windows; hosted, a switch makes the thread step aside there, so that claims
+// racing for one slot meet in that window.
+void BeforeRoomClaim();
+
 }  // namespace dezariz::platform

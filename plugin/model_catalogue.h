@@ -3,6 +3,9 @@
 // unknown ModelId selects.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 
@@ -143,11 +146,45 @@ constexpr bool CatalogueIsWellFormed() {
 }
 static_assert(CatalogueIsWellFormed());
 
+// The identifiers lie in a narrow span: one byte per identifier in it holds
+// its row's number, the end row's for an identifier no row holds.
+inline constexpr std::size_t kEndRow = std::size(kModelCatalogue) - 1;
+inline constexpr ModelId kFirstModelId = [] {
+  ModelId first = kModelCatalogue[0].id;
+  for (std::size_t i = 0; i < kEndRow; ++i)
+    if (kModelCatalogue[i].id < first) first = kModelCatalogue[i].id;
+  return first;
+}();
+inline constexpr std::size_t kModelIdSpan = [] {
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < kEndRow; ++i)
+    last = std::max(last, static_cast<std::size_t>(kModelCatalogue[i].id - kFirstModelId));
+  return last + 1;
+}();
+static_assert(kModelIdSpan <= 256 && kEndRow < 0xFF, "model identifiers too far apart for a byte index");
+inline constexpr auto kModelRows = [] {
+  std::array<std::uint8_t, kModelIdSpan> rows{};
+  for (std::uint8_t& row : rows) row = static_cast<std::uint8_t>(kEndRow);
+  for (std::size_t i = 0; i < kEndRow; ++i) rows[kModelCatalogue[i].id - kFirstModelId] = static_cast<std::uint8_t>(i);
+  return rows;
+}();
+
 // The model's row, or the end row for an identifier that no row holds.
 constexpr const ModelEntry& FindModel(ModelId model) {
-  const ModelEntry* row = kModelCatalogue;
-  while (row->id != 0 && row->id != model) ++row;
-  return *row;
+  // An identifier below the first turns into one far above the span.
+  const std::size_t at = static_cast<std::size_t>(model) - kFirstModelId;
+  return kModelCatalogue[at < kModelIdSpan ? kModelRows[at] : kEndRow];
 }
+
+constexpr bool EveryIdentifierFindsItsRow() {
+  for (std::size_t i = 0; i <= kEndRow; ++i)
+    if (&FindModel(kModelCatalogue[i].id) != &kModelCatalogue[i]) return false;
+  for (unsigned id = 0; id <= 0xFFFF; ++id) {
+    const ModelEntry& row = FindModel(static_cast<ModelId>(id));
+    if (row.id != id && &row != &kModelCatalogue[kEndRow]) return false;
+  }
+  return true;
+}
+static_assert(EveryIdentifierFindsItsRow());
 
 }  // namespace dezariz

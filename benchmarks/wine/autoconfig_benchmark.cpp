@@ -4,10 +4,15 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "benchmarks/wine/timing.h"
 #include "client/loaded_module.h"
@@ -33,16 +38,18 @@ long Counter(const char* name) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: autoconfig_benchmark DESCRIPTION-FILE [ITERATIONS-PER-ROUND [ROUNDS]]\n");
+    std::fprintf(stderr, "usage: autoconfig_benchmark DESCRIPTION-FILE [ROUNDS [MODULE]]\n");
     return 2;
   }
   const std::string description = argv[1];
-  const int iterations = argc > 2 ? std::atoi(argv[2]) : 10;
-  const int rounds = argc > 3 ? std::atoi(argv[3]) : 15;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 31;
+  // A Windows path; by default dezariz.dll beside this program.
+  const std::wstring modulePath = argc > 3 ? std::wstring(argv[3], argv[3] + std::strlen(argv[3]))
+                                           : dezariz::client::BesideProgram(L"" OUPM_MODULE_NAME);
   const std::string library = Beside("qdpscssx.dll");
 
   dezariz::client::LoadedModule module;
-  if (!module.Load(dezariz::client::BesideProgram(L"" OUPM_MODULE_NAME))) {
+  if (!module.Load(modulePath)) {
     std::fprintf(stderr, "cannot load dezariz.dll: %s\n", dezariz::client::SystemMessage(module.error()).c_str());
     return 1;
   }
@@ -80,15 +87,47 @@ int main(int argc, char** argv) {
     }
   };
 
-  // Many short rounds, alternating, keeping the best of each: a slow phase of
-  // the machine hits both alike, and the best round is the least disturbed.
-  double loop = 1e300, module1003 = 1e300;
-  for (int round = 0; round < rounds; ++round) {
-    loop = std::min(loop, bench::MicrosecondsPerCall(1, iterations, bare));
-    module1003 = std::min(module1003, bench::MicrosecondsPerCall(1, iterations, autoconfigure));
-  }
-  std::printf("library loads per request 1003: %ld, pairs: %d\n", cycles, result.pairCount);
-  bench::Report("bare load/GetProcAddress/export/free cycles", loop, 0);
-  bench::Report("request 1003 through the option library", module1003, loop);
+  std::printf("library loads per request 1003: %ld, pairs: %d (floor: as many bare load/find/export/free cycles)\n",
+              cycles, result.pairCount);
+  const bench::Spread one = bench::PairedRatio(rounds, 1, autoconfigure, bare);
+  std::printf("%-46s %9.1f us %9.1f us  ratio %5.2f [%5.2f .. %5.2f]\n", "request 1003, one thread", one.figure * 1e6,
+              one.floor * 1e6, one.median, one.min, one.max);
+
+  // Many threads at once, each with its own record: every round runs the
+  // threads' requests and, as its floor, the same threads' bare cycles; the
+  // figure is the throughput beside the floor's (the floor's time over the
+  // requests'), so at least 0.9 is the goal.
+  constexpr int kThreads = 16, kPerThread = 4;
+  auto together = [&](auto body) {
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&] {
+        ready.fetch_add(1);
+        while (!go.load()) std::this_thread::yield();
+        body();
+      });
+    while (ready.load() < kThreads) std::this_thread::yield();
+    go.store(true);
+    for (std::thread& t : threads) t.join();
+  };
+  auto requests = [&] {
+    together([&] {
+      OupmOptionPair own[OUPM_MAX_OPTION_PAIRS];
+      OupmAutoConfigResult mine = {};
+      mine.pairs = own;
+      for (int n = 0; n < kPerThread; ++n)
+        oupm(OUPM_REQ_AUTO_CONFIGURE, OUPM_MODEL_VELTRA_7720DN, reinterpret_cast<std::intptr_t>(&request), &mine);
+    });
+  };
+  auto bareCycles = [&] {
+    together([&] {
+      for (int n = 0; n < kPerThread; ++n) bare();
+    });
+  };
+  bench::Spread many = bench::PairedRatio(rounds, 1, bareCycles, requests);  // floor over figure: a throughput
+  std::swap(many.figure, many.floor);
+  bench::Goal("request 1003, 16 threads, throughput to the bare cycles'", "us", 1e6, many, ">=", 0.9);
   return 0;
 }

@@ -1,7 +1,12 @@
-// The floor of a request: a DLL whose export has OupmFunction's shape and
-// writes one 32-bit value, linked with the same flags as the real module.
+// The floors of a request, linked with the same flags as the real module: an
+// export of OupmFunction's shape that answers nothing (the empty export), and
+// one that writes one 32-bit value.
 #include <cstdint>
 #include <cstring>
+
+extern "C" __declspec(dllexport) std::intptr_t EmptyCall(std::int32_t, std::uint32_t, std::intptr_t, void*) {
+  return 0;
+}
 
 extern "C" __declspec(dllexport) std::intptr_t BareCall(std::int32_t, std::uint32_t, std::intptr_t, void* out) {
   const std::uint32_t one = 1;

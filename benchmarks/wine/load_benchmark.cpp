@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -42,33 +43,29 @@ HMODULE LoadOrDie(const std::wstring& path) {
   return m;
 }
 
-double LoadUnload(const std::wstring& path, int iterations) {
-  return bench::MicrosecondsPerCall(1, iterations, [&] { FreeLibrary(LoadOrDie(path)); });
-}
+void LoadUnload(const std::wstring& path) { FreeLibrary(LoadOrDie(path)); }
 
 struct Dll {
   const char* label;
   std::wstring path;
 };
 
-// Many short rounds (one load each by default), alternating, keeping each
-// DLL's best: on a shared machine a load waits on the Wine server, and the
-// best round is the one that other work disturbed least.
-std::vector<double> BestLoads(const std::vector<Dll>& dlls, int rounds, int iterations) {
-  std::vector<double> us(dlls.size(), 1e300);
-  for (int round = 0; round < rounds; ++round)
-    for (std::size_t i = 0; i < dlls.size(); ++i) us[i] = std::min(us[i], LoadUnload(dlls[i].path, iterations));
-  return us;
-}
-
-void ReportLoads(const char* setting, const std::vector<Dll>& dlls, const std::vector<double>& us) {
-  std::printf("-- %s\n", setting);
-  for (std::size_t i = 0; i < dlls.size(); ++i) {
-    char name[96];
-    std::snprintf(name, sizeof name, "load + unload %s", dlls[i].label);
-    bench::Report(name, us[i], i == 0 ? 0 : us[0]);
-  }
-  std::printf("dezariz.dll beside attach_only_module.dll: ratio %.2f\n", us.back() / us[us.size() - 2]);
+// The module's load + unload in paired rounds beside each floor: the empty
+// DLL (shown) and the attach alone (the goal: within 5 %).
+void ReportLoads(const char* setting, const std::vector<Dll>& dlls, int rounds) {
+  const Dll& empty = dlls[0];
+  const Dll& attachOnly = dlls[1];
+  const Dll& module = dlls[2];
+  std::printf("-- %s (floors: %s, %s)\n", setting, empty.label, attachOnly.label);
+  const bench::Spread toEmpty = bench::PairedRatio(
+      rounds, 1, [&] { LoadUnload(module.path); }, [&] { LoadUnload(empty.path); });
+  std::printf("%-46s %9.1f us %9.1f us  ratio %5.2f [%5.2f .. %5.2f] to the empty DLL\n", "load + unload",
+              toEmpty.figure * 1e6, toEmpty.floor * 1e6, toEmpty.median, toEmpty.min, toEmpty.max);
+  const bench::Spread toAttach = bench::PairedRatio(
+      rounds, 1, [&] { LoadUnload(module.path); }, [&] { LoadUnload(attachOnly.path); });
+  char figure[96];
+  std::snprintf(figure, sizeof figure, "load + unload, %s, to the attach alone", setting);
+  bench::Goal(figure, "us", 1e6, toAttach, "<=", 1.05);
 }
 
 // Handles open in the process, found by probing: Wine's GetProcessHandleCount
@@ -147,8 +144,9 @@ class SettingsKey {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 400;
-  const int iterations = argc > 2 ? std::atoi(argv[2]) : 1;
+  // load_benchmark [ROUNDS [MODULE]]: MODULE is a Windows path, by default dezariz.dll beside this program.
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 301;
+  const std::wstring module = argc > 2 ? std::wstring(argv[2], argv[2] + std::strlen(argv[2])) : Beside(L"dezariz.dll");
   // A host holds the system DLLs every module uses before it loads this one.
   for (const wchar_t* system : {L"advapi32.dll", L"user32.dll"}) {
     if (LoadLibraryW(system) == nullptr) {
@@ -158,11 +156,11 @@ int main(int argc, char** argv) {
   }
   const std::vector<Dll> dlls = {{"empty_module.dll (same link flags)", Beside(L"empty_module.dll")},
                                  {"attach_only_module.dll", Beside(L"attach_only_module.dll")},
-                                 {"dezariz.dll", Beside(L"dezariz.dll")}};
+                                 {"dezariz.dll", module}};
   if (SpoolerHeld()) std::printf("note: winspool.drv was held before the first figures\n");
 
   // First, before anything of this process loads the spooler.
-  ReportLoads("winspool.drv not held by the host", dlls, BestLoads(dlls, rounds, iterations));
+  ReportLoads("spooler not held", dlls, rounds);
   const int handlesBefore = OpenHandles();
   constexpr int kHandleLoads = 50;
   for (int i = 0; i < kHandleLoads; ++i) FreeLibrary(LoadOrDie(dlls.back().path));
@@ -173,14 +171,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot load winspool.drv\n");
     return 1;
   }
-  ReportLoads("winspool.drv held by the host", dlls, BestLoads(dlls, rounds, iterations));
+  ReportLoads("spooler held", dlls, rounds);
 
   {
     const SettingsKey key;
     if (!key.ok()) return 1;
-    ReportLoads(key.existed() ? "winspool.drv held, the settings key present (it was there already)"
-                              : "winspool.drv held, the settings key present with both values 0 (an installation)",
-                dlls, BestLoads(dlls, rounds, iterations));
+    if (key.existed()) std::printf("note: the settings key was there already\n");
+    ReportLoads("spooler held, settings key present", dlls, rounds);
   }
 
   std::printf("-- the loaded image (committed and writable bytes, from VirtualQuery)\n");

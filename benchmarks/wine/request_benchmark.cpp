@@ -1,6 +1,7 @@
-// Requests through the real module's export, each beside its floor in the same
-// run: the simple requests beside a bare call into a DLL that writes one value,
-// request 1007 beside an SSE2 scan of the same settings to their double NUL.
+// Requests through the real module's export, each beside its floor in paired
+// rounds (benchmarks/wine/timing.h): the simple requests and the dispatch
+// beside an empty export of the same shape, request 1007 beside an SSE2 scan
+// of the same settings to their double NUL.
 #include <windows.h>
 
 #include <emmintrin.h>
@@ -8,6 +9,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -18,10 +22,10 @@
 
 namespace {
 
-using bench::Seconds;
-
 OupmFunctionPtr Export(const wchar_t* file, const char* name) {
-  HMODULE module = LoadLibraryW(dezariz::client::BesideProgram(file).c_str());
+  // A bare file name is looked for beside this program; a path is taken as it is.
+  const std::wstring path = std::wcschr(file, L'\\') != nullptr ? file : dezariz::client::BesideProgram(file);
+  HMODULE module = LoadLibraryW(path.c_str());
   FARPROC proc = module != nullptr ? GetProcAddress(module, name) : nullptr;
   if (proc == nullptr) {
     std::fprintf(stderr, "cannot load %ls!%s\n", file, name);
@@ -79,87 +83,71 @@ struct Case {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 30;
-  const OupmFunctionPtr bare = Export(L"bare_call_module.dll", "BareCall");
-  const OupmFunctionPtr oupm = Export(L"dezariz.dll", OUPM_EXPORT_NAME);
+  // request_benchmark [ROUNDS [MODULE]]: MODULE is a Windows path, by default dezariz.dll beside this program.
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 301;
+  const std::wstring module = argc > 2 ? std::wstring(argv[2], argv[2] + std::strlen(argv[2])) : L"dezariz.dll";
+  const OupmFunctionPtr empty = Export(L"bare_call_module.dll", "EmptyCall");
+  const OupmFunctionPtr oupm = Export(module.c_str(), OUPM_EXPORT_NAME);
   const std::uint32_t model = OUPM_MODEL_VELTRA_7720DN;
   alignas(16) static char out[3072];
 
   const std::uint32_t capacity = 64;
-  const Case simple[] = {
-      {"0 (is 1007 supported)", 0, 1007},
-      {"1 (model by name)", 1, reinterpret_cast<std::intptr_t>("Veltra 7720DN")},
-      {"102 (attribute word A)", 102, 0},
-      {"400 (feature text)", 400, 0},
-      {"1001 (feature mask)", 1001, 0},
-      {"1004 (rule table A)", 1004, 0},
-      {"1006 (picture feature list)", 1006, reinterpret_cast<std::intptr_t>(&capacity)},
-      {"108 (no handler)", 108, 0},
-      {"1005 (rule table B, last row)", 1005, 0},
+  struct Simple {
+    Case request;
+    double goal;  // at most this ratio to the empty export; 0: shown without one
   };
-
-  // One alternating series over every request and the bare call.
-  constexpr std::size_t kCases = std::size(simple);
-  const long calls = 500000;  // about a millisecond a round
-  double simpleNs[kCases], bareNs = 1e300;
-  for (double& ns : simpleNs) ns = 1e300;
-  for (int round = 0; round < rounds; ++round) {
-    for (std::size_t i = 0; i < kCases; ++i) {
-      const Case& c = simple[i];
-      double start = Seconds();
-      for (long n = 0; n < calls; ++n) oupm(c.request, model, c.in, out);
-      simpleNs[i] = std::min(simpleNs[i], (Seconds() - start) / calls * 1e9);
-      start = Seconds();
-      for (long n = 0; n < calls; ++n) bare(0, model, 0, out);
-      bareNs = std::min(bareNs, (Seconds() - start) / calls * 1e9);
-    }
+  const Simple simple[] = {
+      {{"request 0 (is 1007 supported)", 0, 1007}, 2.8},
+      {{"request 1 (model by name)", 1, reinterpret_cast<std::intptr_t>("Veltra 7720DN")}, 2.8},
+      {{"request 102 (attribute word A)", 102, 0}, 2.8},
+      {{"request 400 (feature text)", 400, 0}, 2.8},
+      {{"request 1001 (feature mask)", 1001, 0}, 2.8},
+      {{"request 108 (announced, no handler)", 108, 0}, 1.2},
+      {{"request 1004 (rule table A)", 1004, 0}, 0},
+      {{"request 1005 (rule table B, last row)", 1005, 0}, 0},
+      {{"request 1006 (picture feature list)", 1006, reinterpret_cast<std::intptr_t>(&capacity)}, 0},
+  };
+  const long calls = 4000;  // about ten microseconds a side and round: many short rounds
+  std::printf("%-46s %12s %12s  (floor: an empty export of the same shape, linked like the module)\n", "figure", "ns",
+              "floor ns");
+  for (const Simple& s : simple) {
+    const Case c = s.request;
+    // By value: nothing the calls could change is read again from memory.
+    const bench::Spread spread = bench::PairedRatio(
+        rounds, calls, [=] { oupm(c.request, model, c.in, out); }, [=] { empty(c.request, model, c.in, out); });
+    if (s.goal > 0)
+      bench::Goal(c.name, "ns", 1e9, spread, "<=", s.goal);
+    else
+      std::printf("%-46s %9.2f ns %9.2f ns  ratio %5.2f [%5.2f .. %5.2f]\n", c.name, spread.figure * 1e9,
+                  spread.floor * 1e9, spread.median, spread.min, spread.max);
   }
-  std::printf("%-44s %9s %9s %7s\n", "request", "ns", "floor ns", "ratio");
-  double worst = 0;
-  for (std::size_t i = 0; i < kCases; ++i) {
-    std::printf("%-44s %9.2f %9.2f %7.2f\n", simple[i].name, simpleNs[i], bareNs, simpleNs[i] / bareNs);
-    if (simple[i].request != 108 && simple[i].request != 1005) worst = std::max(worst, simpleNs[i] / bareNs);
-  }
-  std::printf("(floor: a bare call into a DLL that writes one value)\n");
-  std::printf("slowest of 0, 1, 102, 400, 1001, 1004, 1006: %.2f x the bare call (target 5)\n\n", worst);
 
-  // All sizes in one alternating series, so that the differences between
-  // sizes (the cost per byte) see the machine in the same state. Each figure
-  // is its best round: on a shared machine, the one least disturbed.
+  // Request 1007 by the size of its settings, the deciding pair last, beside
+  // the tightest scan of the same bytes; the cost per byte from the medians.
+  std::printf("\n(floor: an SSE2 scan of the same settings to their double NUL)\n");
   const std::size_t sizes[] = {31, 300, 1000, 2000, 3000};
-  constexpr std::size_t kSizes = std::size(sizes);
-  std::vector<char> settings[kSizes];
-  long iterations[kSizes];
-  double request[kSizes], scan[kSizes];
-  for (std::size_t i = 0; i < kSizes; ++i) {
-    settings[i] = SettingsOfSize(sizes[i]);
-    const std::intptr_t in = reinterpret_cast<std::intptr_t>(settings[i].data());
-    if (oupm(1007, model, in, out) != IDB_PRINTER || DoubleNulScan(settings[i].data()) + 1 != sizes[i]) {
+  double request[std::size(sizes)];
+  for (std::size_t i = 0; i < std::size(sizes); ++i) {
+    const std::vector<char> settings = SettingsOfSize(sizes[i]);
+    const std::intptr_t in = reinterpret_cast<std::intptr_t>(settings.data());
+    if (oupm(1007, model, in, out) != IDB_PRINTER || DoubleNulScan(settings.data()) + 1 != sizes[i]) {
       std::fprintf(stderr, "settings of %zu bytes: unexpected answer\n", sizes[i]);
       return 1;
     }
-    iterations[i] = 4000000 / static_cast<long>(sizes[i] + 200);  // about a millisecond a round
-    request[i] = scan[i] = 1e300;
+    const long n = 2000000 / static_cast<long>(sizes[i] + 200) + 1;
+    const bench::Spread spread = bench::PairedRatio(
+        rounds, n, [&] { oupm(1007, model, in, out); }, [&] { sink = DoubleNulScan(settings.data()); });
+    char name[64];
+    std::snprintf(name, sizeof name, "request 1007, %zu bytes of settings", sizes[i]);
+    if (sizes[i] == 3000)
+      bench::Goal(name, "ns", 1e9, spread, "<=", 2.5);
+    else
+      std::printf("%-46s %9.1f ns %9.1f ns  ratio %5.2f [%5.2f .. %5.2f]\n", name, spread.figure * 1e9,
+                  spread.floor * 1e9, spread.median, spread.min, spread.max);
+    request[i] = spread.figure * 1e9;
   }
-  for (int round = 0; round < 2 * rounds; ++round) {
-    for (std::size_t i = 0; i < kSizes; ++i) {
-      const std::intptr_t in = reinterpret_cast<std::intptr_t>(settings[i].data());
-      double start = Seconds();
-      for (long n = 0; n < iterations[i]; ++n) oupm(1007, model, in, out);
-      request[i] = std::min(request[i], (Seconds() - start) / static_cast<double>(iterations[i]) * 1e9);
-      start = Seconds();
-      for (long n = 0; n < iterations[i]; ++n) sink = DoubleNulScan(settings[i].data());
-      scan[i] = std::min(scan[i], (Seconds() - start) / static_cast<double>(iterations[i]) * 1e9);
-    }
-  }
-  for (std::size_t i = 0; i < kSizes; ++i)
-    std::printf("1007 (picture), %4zu bytes of settings %14.1f %9.1f %7.2f\n", sizes[i], request[i], scan[i],
-                request[i] / scan[i]);
-  std::printf("(floor: an SSE2 scan of the same settings to their double NUL)\n");
   const double small = (request[1] - request[0]) / static_cast<double>(sizes[1] - sizes[0]);
   const double large = (request[4] - request[1]) / static_cast<double>(sizes[4] - sizes[1]);
-  std::printf("1007 on 3000 bytes: %.2f x the SSE2 scan (target 3)\n", request[4] / scan[4]);
-  std::printf("1007 cost per byte: %.3f ns from 31 to 300 bytes, %.3f ns from 300 to 3000: %.2f x (target 1.3)\n",
-              small, large, large / small);
+  std::printf("request 1007 cost per byte: %.3f ns from 31 to 300 bytes, %.3f ns from 300 to 3000\n", small, large);
   return 0;
 }

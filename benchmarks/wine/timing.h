@@ -1,11 +1,16 @@
-// A small timing harness for the Wine benchmarks: runs a body many times and
-// prints the mean, the best of several rounds and a ratio to a baseline.
+// A small timing harness for the Wine benchmarks. A figure is a ratio to its
+// floor, taken in paired rounds: in each round the figure and its floor run
+// the same number of times, one right after the other (which goes first
+// alternates), and the round's ratio is their times' ratio. The median of the
+// rounds' ratios is the figure, with the lowest and highest beside it: what
+// disturbs the machine during a round disturbs both sides of that round.
 #pragma once
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace bench {
 
@@ -20,22 +25,55 @@ inline double Seconds() {
   return static_cast<double>(now.QuadPart) / frequency;
 }
 
-// Best of `rounds` rounds of `iterations` calls, in microseconds per call.
-template <typename Body>
-double MicrosecondsPerCall(int rounds, int iterations, Body body) {
-  double best = 1e300;
-  for (int r = 0; r < rounds; ++r) {
-    const double start = Seconds();
-    for (int i = 0; i < iterations; ++i) body();
-    best = std::min(best, (Seconds() - start) / iterations * 1e6);
-  }
-  return best;
+struct Spread {
+  double median = 0, min = 0, max = 0;
+  double figure = 0, floor = 0;  // the medians of each side's own times, per call, in seconds
+};
+
+inline double MedianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-inline void Report(const char* name, double us, double baselineUs) {
-  std::printf("%-52s %10.2f us/call", name, us);
-  if (baselineUs > 0) std::printf("   ratio %.2f", us / baselineUs);
-  std::printf("\n");
+// `figure` and `floor` each run `calls` times a round (their own loops, so a
+// body may run a batch); the ratio figure / floor of each round.
+template <typename Figure, typename Floor>
+Spread PairedRatio(int rounds, long calls, Figure figure, Floor floor) {
+  std::vector<double> ratios, figures, floors;
+  for (int round = 0; round < rounds; ++round) {
+    double took[2];
+    for (int side = 0; side < 2; ++side) {
+      const bool figureSide = (side + round) % 2 == 0;
+      const double start = Seconds();
+      if (figureSide)
+        for (long n = 0; n < calls; ++n) figure();
+      else
+        for (long n = 0; n < calls; ++n) floor();
+      took[figureSide ? 0 : 1] = Seconds() - start;
+    }
+    ratios.push_back(took[0] / took[1]);
+    figures.push_back(took[0] / static_cast<double>(calls));
+    floors.push_back(took[1] / static_cast<double>(calls));
+  }
+  Spread s;
+  s.median = MedianOf(ratios);
+  s.min = *std::min_element(ratios.begin(), ratios.end());
+  s.max = *std::max_element(ratios.begin(), ratios.end());
+  s.figure = MedianOf(figures);
+  s.floor = MedianOf(floors);
+  return s;
+}
+
+// One line a person reads, then one `tools/bench` collects: the figure, its
+// spread and its goal (`<=` a ratio at most, `>=` at least).
+inline void Goal(const char* figure, const char* unit, double scale, const Spread& s, const char* relation,
+                 double target) {
+  const bool met = relation[0] == '<' ? s.median <= target : s.median >= target;
+  std::printf("%-46s %9.2f %-2s %9.2f %-2s  ratio %5.2f [%5.2f .. %5.2f]  goal %s %.2f: %s\n", figure, s.figure * scale,
+              unit, s.floor * scale, unit, s.median, s.min, s.max, relation, target, met ? "met" : "NOT MET");
+  std::printf("GOAL|%s|%.4f|%.4f|%.4f|%s|%.2f|%.4g|%.4g|%s\n", figure, s.median, s.min, s.max, relation, target,
+              s.figure * scale, s.floor * scale, unit);
 }
 
 }  // namespace bench

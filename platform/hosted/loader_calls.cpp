@@ -41,6 +41,7 @@ FakeLibrary* FindLoaded(LibraryHandle handle) {
 
 LibraryHandle FakeLoadLibraryExA(const char* path, void* file, std::uint32_t flags) {
   hosted::StandInScope scope;
+  if (auto hook = StandIn().state.beforeLoad) hook(path);
   const std::lock_guard<std::recursive_mutex> hold(StandIn().mutex);
   hosted::LoaderState& state = StandIn().state;
   state.lastLoadPath = path != nullptr ? path : "";

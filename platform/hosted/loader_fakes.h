@@ -28,6 +28,8 @@ struct LoaderState {
   bool loadLibraryExMissing = false;
   bool freeLibraryMissing = false;
   bool getProcAddressMissing = false;
+  // Called by each LoadLibraryExA before it looks for the path, without the stand-in's lock.
+  void (*beforeLoad)(const char* path) = nullptr;
 
   // What the stand-in saw.
   int moduleHandleCalls = 0;

@@ -6,12 +6,15 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/hosted/runtime_stand_ins.h"
 #include "platform/hosted/stand_in_scope.h"
@@ -135,6 +138,18 @@ bool VirtualFree(void* address, std::size_t size, std::uint32_t type) {
   munmap(address, it->second.size);
   s.reservations.erase(it);
   return true;
+}
+
+std::uint32_t GetCurrentThreadId() {
+  static std::atomic<std::uint32_t> last{0};
+  // Numbered as Windows does, in steps of four from 4.
+  thread_local const std::uint32_t id = last.fetch_add(4, std::memory_order_relaxed) + 4;
+  return id;
+}
+
+void BeforeRoomClaim() {
+  // Read without the lock: a test sets it before its threads start.
+  if (State().switches.interleaveClaims) std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 }  // namespace platform

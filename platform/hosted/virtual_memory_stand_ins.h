@@ -10,6 +10,8 @@ namespace dezariz::platform::hosted {
 struct VirtualMemorySwitches {
   bool failReserve = false;
   bool failCommit = false;
+  // BeforeRoomClaim gives the processor away, so that racing claims interleave.
+  bool interleaveClaims = false;
 };
 // Left alone by ResetRuntime: a test that sets a switch clears it again.
 VirtualMemorySwitches& MemorySwitches();

@@ -19,4 +19,8 @@ bool VirtualFree(void* address, std::size_t size, std::uint32_t type) {
   return ::VirtualFree(address, size, type) != FALSE;
 }
 
+std::uint32_t GetCurrentThreadId() { return ::GetCurrentThreadId(); }
+
+void BeforeRoomClaim() {}
+
 }  // namespace dezariz::platform

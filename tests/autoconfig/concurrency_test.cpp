@@ -303,5 +303,75 @@ TEST(Concurrency, MixedRequestsFromManyThreadsGiveTheSingleThreadAnswers) {
   RecordProperty("mixedCalls", total);
 }
 
+// The first requests 1003 of a load on two threads, one of them inside a
+// DLL's attach and so holding the loader's lock: both finish. A module that
+// held a lock of its own across its loader calls would leave the other
+// thread waiting for the loader's lock inside it, and this one for its lock.
+TEST(Concurrency, FirstRequestsFromInsideADllAttachAndFromAnotherThreadBothFinish) {
+  const DescriptionFile description(kFitted);
+  FreshModule module;
+  ASSERT_TRUE(module.Loaded());
+  const std::string library = StandInLibraryPath();
+  const std::string entered = "dezariz-attach-asker-" + std::to_string(GetCurrentProcessId());
+  HANDLE enteredEvent = CreateEventA(nullptr, /*manualReset=*/TRUE, FALSE, entered.c_str());
+  ASSERT_NE(enteredEvent, nullptr);
+  SetEnvironmentVariableA("ATTACH_ASKER_ENTERED", entered.c_str());
+  SetEnvironmentVariableA("ATTACH_ASKER_WAIT_MS", "300");  // the other thread's request is under way by then
+  SetEnvironmentVariableA("ATTACH_ASKER_LIBRARY", library.c_str());
+  SetEnvironmentVariableA("ATTACH_ASKER_DESCRIPTION", static_cast<const char*>(description.Context()));
+  SetEnvironmentVariableA("ATTACH_ASKER_PAIRS", nullptr);
+
+  struct Other {
+    const FreshModule* module;
+    HANDLE entered;
+    const std::string* library;
+    void* context;
+    int pairs = -1;
+  } other{&module, enteredEvent, &library, description.Context()};
+  HANDLE otherThread = CreateThread(
+      nullptr, 0,
+      [](void* p) -> DWORD {
+        auto* o = static_cast<Other*>(p);
+        WaitForSingleObject(o->entered, INFINITE);
+        AutoConfigRequest request = {};
+        request.size = sizeof request;
+        request.libraryPath = o->library->c_str();
+        request.hostContext = o->context;
+        HostRecord record;
+        o->module->Call(1003, 8742, &request, record.result());
+        o->pairs = record.result()->pairCount;
+        return 0;
+      },
+      &other, 0, nullptr);
+  HANDLE attachThread = CreateThread(
+      nullptr, 0,
+      [](void*) -> DWORD {
+        const std::string asker = ProgramFolder() + "attach_asker.dll";
+        HMODULE loaded = LoadLibraryA(asker.c_str());
+        if (loaded != nullptr) FreeLibrary(loaded);
+        return loaded != nullptr ? 0 : 1;
+      },
+      nullptr, 0, nullptr);
+  ASSERT_NE(otherThread, nullptr);
+  ASSERT_NE(attachThread, nullptr);
+  HANDLE both[] = {otherThread, attachThread};
+  if (WaitForMultipleObjects(2, both, /*waitAll=*/TRUE, 10000) != WAIT_OBJECT_0) {
+    // Threads blocked for good inside the loader: nothing can end this process cleanly.
+    std::fprintf(stderr, "FAILED: the two first requests 1003 still blocked after 10 s\n");
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 3);
+  }
+  DWORD attachExit = 1;
+  GetExitCodeThread(attachThread, &attachExit);
+  EXPECT_EQ(attachExit, 0u) << "attach_asker.dll did not load";
+  char pairs[16] = {};
+  GetEnvironmentVariableA("ATTACH_ASKER_PAIRS", pairs, sizeof pairs);
+  EXPECT_STREQ(pairs, "4") << "pairs of the request from inside the attach";
+  EXPECT_EQ(other.pairs, 4) << "pairs of the request on the other thread";
+  CloseHandle(otherThread);
+  CloseHandle(attachThread);
+  CloseHandle(enteredEvent);
+}
+
 }  // namespace
 }  // namespace dezariz::test

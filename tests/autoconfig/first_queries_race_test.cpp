@@ -100,7 +100,7 @@ TEST(FirstQueriesRace, ThreadsRacingRightAfterALoadEachGetTheWholeAnswer) {
   for (int round = 0; round < 30; ++round) {
     // As after a fresh load: nothing resolved, nothing latched, no room.
     ReleaseOptionLibraryScratch();
-    ProcessOptionLibraryBinding() = OptionLibraryBinding{};
+    ProcessOptionLibraryBinding().Reset();
     arrived = 0;
     std::atomic<int> ready{0};
     std::atomic<bool> go{false};
@@ -121,7 +121,7 @@ TEST(FirstQueriesRace, ThreadsRacingRightAfterALoadEachGetTheWholeAnswer) {
   EXPECT_EQ(faulty, 0) << "answers of 30 rounds x " << kThreads << " threads that were not whole";
   EXPECT_EQ(platform::hosted::Loader().frees, platform::hosted::Loader().loads);
   ReleaseOptionLibraryScratch();
-  ProcessOptionLibraryBinding() = OptionLibraryBinding{};
+  ProcessOptionLibraryBinding().Reset();
   platform::hosted::ResetLoader();
 }
 

@@ -345,12 +345,12 @@ int FreeLeakedLoads() {
   return leaked;
 }
 
-TEST(Recovery, EachFaultLeaksOneRoomAndOneLoadOfTheLibraryAndNothingElse) {
+TEST(Recovery, EachFaultLeaksOneLoadOfTheLibraryAndNoRoomOutlivesTheUnload) {
   constexpr int kLibraryFaults = 30, kCopyFaults = 10;
   const std::string path = HostileLibrary::Path();
   const std::string faulting = Description({{"DuplexModule", "fault"}});
   const int roomsBefore = RoomsInTheAddressSpace();
-  int recovered = 0, roomsWhileLoaded = 0;
+  int recovered = 0, roomsAfterFirst = 0, roomsWhileLoaded = 0;
   {
     FreshModule module;
     ASSERT_TRUE(module.Loaded());
@@ -367,19 +367,20 @@ TEST(Recovery, EachFaultLeaksOneRoomAndOneLoadOfTheLibraryAndNothingElse) {
         recovered += host.Call(module, behavingRequest, record.record);
       }
       ASSERT_EQ(AutoConfigure(module, behaving), kWellBehavedAnswer) << "after fault " << i + 1;
+      if (i == 0) roomsAfterFirst = RoomsInTheAddressSpace() - roomsBefore;
     }
     roomsWhileLoaded = RoomsInTheAddressSpace() - roomsBefore;
   }
   const int roomsAfterUnload = RoomsInTheAddressSpace() - roomsBefore;
   const int leakedLoads = FreeLeakedLoads();
   EXPECT_EQ(recovered, kLibraryFaults + kCopyFaults);
-  EXPECT_EQ(roomsWhileLoaded, kLibraryFaults + kCopyFaults) << "one room per fault";
-  EXPECT_EQ(roomsAfterUnload, kLibraryFaults + kCopyFaults - static_cast<int>(Scratch::kKeptRooms))
-      << "the kept rooms go at unload; the others stay";
+  // The host asks again from where it asked before: each fault's room is taken back.
+  EXPECT_EQ(roomsWhileLoaded, roomsAfterFirst) << "rooms stranded for good";
+  EXPECT_EQ(roomsAfterUnload, 0) << "the unload gives back every room, stranded ones included";
   EXPECT_EQ(leakedLoads, kLibraryFaults) << "one load per fault inside the library, none for a fault in the copy";
   std::printf(
-      "%d faults recovered (%d in the library, %d in the module's copy): %d rooms (%zu bytes reserved, %zu committed "
-      "each) and %d library loads left; %d rooms stay after the unload\n",
+      "%d faults recovered (%d in the library, %d in the module's copy): %d rooms while loaded (%zu bytes reserved, "
+      "%zu committed each), %d library loads left; %d rooms after the unload\n",
       recovered, kLibraryFaults, kCopyFaults, roomsWhileLoaded, Scratch::kReservation, Scratch::kAnswerRoom,
       leakedLoads, roomsAfterUnload);
 }

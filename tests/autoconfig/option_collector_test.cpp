@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "autoconfig/host_records.h"
 #include "autoconfig/option_library_binding.h"
 #include "autoconfig/option_library_scratch.h"
 #include "platform/hosted/loader_fakes.h"
@@ -55,14 +56,14 @@ class CollectorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::hosted::ResetLoader();
-    ProcessOptionLibraryBinding() = OptionLibraryBinding{};  // as after a fresh load
+    ProcessOptionLibraryBinding().Reset();  // as after a fresh load
     InstallFakeOptionLibrary(kPath);
   }
   void TearDown() override {
     EXPECT_EQ(Loader().frees, Loader().loads) << "the library must be freed after every query";
     EXPECT_EQ(Loader().unbalancedFrees, 0);
     ReleaseOptionLibraryScratch();
-    ProcessOptionLibraryBinding() = OptionLibraryBinding{};
+    ProcessOptionLibraryBinding().Reset();
     platform::hosted::ResetLoader();
   }
 };
@@ -83,6 +84,17 @@ TEST(AppendPair, SkipsAPairWithoutBothTexts) {
   result.AppendPair("QDHardDisk", nullptr);
   result.AppendPair("QDHardDisk", "True");
   EXPECT_EQ(r.Collected(), (Pairs{{"QDHardDisk", "True"}}));
+}
+
+// The count is the host's memory: one the array has no room at leaves the pairs alone.
+TEST(AppendPair, WritesNothingAtACountOutsideTheHostsFourPairs) {
+  for (std::int32_t count : {4, 5, INT_MAX, -1, INT_MIN}) {
+    HostResult r;
+    r.record.pairCount = count;
+    AutoConfigResultView(&r.record).AppendPair("QDHardDisk", "True");
+    EXPECT_EQ(r.record.pairCount, count) << count;
+    for (const OptionPair& pair : r.pairs) EXPECT_EQ(pair.keyword, nullptr) << count;
+  }
 }
 
 TEST_F(CollectorTest, LibrarySource) {
@@ -160,10 +172,10 @@ TEST_F(CollectorTest, LibrarySource) {
     fake = FakeOptionLibrary{};
     fake.Text("_KTZADC_NetworkAddress", "192.0.2.17");
     c.answers(fake);
-    ASSERT_TRUE(LatchOptionLibraryPath(kPath.c_str()));
+    ASSERT_NE(AcceptOptionLibraryPath(kPath.c_str()), nullptr);
     HostResult r;
     int context = 0;
-    CollectInstalledOptions(&context, &r.record);
+    CollectInstalledOptions(kPath.c_str(), &context, &r.record);
     EXPECT_EQ(r.Collected(), c.pairs) << c.name;
     EXPECT_EQ(fake.asked, c.asked) << c.name;
     for (void* passed : fake.contexts) EXPECT_EQ(passed, &context) << c.name;
@@ -176,7 +188,7 @@ TEST_F(CollectorTest, LibrarySource) {
 }
 
 TEST_F(CollectorTest, LibraryTextsAreCutToTheirField) {
-  ASSERT_TRUE(LatchOptionLibraryPath(kPath.c_str()));
+  ASSERT_NE(AcceptOptionLibraryPath(kPath.c_str()), nullptr);
   struct Case {
     std::size_t length;
     std::size_t kept;
@@ -185,7 +197,7 @@ TEST_F(CollectorTest, LibraryTextsAreCutToTheirField) {
     const std::string address(c.length, '7');
     FakeLibrary().Text("_KTZADC_NetworkAddress", address);
     HostResult r;
-    CollectInstalledOptions(nullptr, &r.record);
+    CollectInstalledOptions(kPath.c_str(), nullptr, &r.record);
     EXPECT_EQ(std::string(r.record.networkAddress), address.substr(0, c.kept)) << c.length;
     // Only the text and its terminator are written; the next field keeps the host's bytes.
     for (std::size_t i = c.kept + 1; i < sizeof r.record.networkAddress; ++i)
@@ -277,7 +289,7 @@ TEST_F(CollectorTest, SpoolerSource) {
       HostResult r;
       r.record.printerHandle = &printer;
       const std::string name = std::string(c.name) + (missingReportsBufferSize ? " (Wine)" : "");
-      CollectInstalledOptions(nullptr, &r.record);
+      CollectInstalledOptions(kPath.c_str(), nullptr, &r.record);
       EXPECT_EQ(r.Collected(), c.pairs) << name;
       EXPECT_EQ(printer.reads, c.read) << name;
       EXPECT_TRUE(r.AddressUntouched()) << name;
@@ -428,6 +440,31 @@ TEST_F(AutoConfigurationTest, LongCommunityNameIsCutToItsField) {
   EXPECT_EQ(std::string(r.result()->communityName), std::string(33, 'c'));
   EXPECT_EQ(r.result()->snmpVersion, 1);
   EXPECT_EQ(r.Changed(96, 104), std::vector<std::size_t>{}) << "the printer handle is the host's";
+}
+
+// An empty path, accepted before any latch, stays this request's path: a
+// path latched meanwhile (here by the first load's hook, as another thread
+// would) is not loaded by its later queries.
+TEST_F(AutoConfigurationTest, EmptyPathRequestLoadsNothingWhenAPathIsLatchedMeanwhile) {
+  FakeOptionLibrary& fake = FakeLibrary();
+  fake.Text("_KTZADC_NetworkAddress", "192.0.2.17");
+  fake.Text("_KTZADC_CommunityName", "public");
+  fake.Number("_KTZADC_SNMPVersion", 3);
+  Loader().beforeLoad = [](const char*) {
+    Loader().beforeLoad = nullptr;
+    EXPECT_NE(AcceptOptionLibraryPath(kPath.c_str()), nullptr);
+  };
+  Record r;
+  Run(k7720DN, "", nullptr, &r);
+  EXPECT_EQ(Loader().beforeLoad, nullptr) << "the request loaded nothing at all";
+  EXPECT_EQ(Loader().loads, 0) << "a library the request never named";
+  EXPECT_EQ(r.result()->pairCount, 0);
+  EXPECT_EQ(r.result()->communityName[0], '\0');
+  EXPECT_EQ(r.result()->snmpVersion, 0);
+
+  Record latched;  // the next request with the latched path reads it
+  Run(k7720DN, kPath.c_str(), nullptr, &latched);
+  EXPECT_STREQ(latched.result()->communityName, "public");
 }
 
 TEST_F(AutoConfigurationTest, RefusedRequestsWriteOnlyThePairCount) {

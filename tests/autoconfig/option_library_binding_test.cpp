@@ -2,6 +2,7 @@
 // the loader entries looked up in the kernel module, and the queries.
 #include "autoconfig/option_library_binding.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csetjmp>
@@ -87,7 +88,7 @@ TEST_F(BindingTest, RefusedLongPathIsNeverLoadedInCutForm) {
   InstallFakeOptionLibrary(longPath.substr(0, 259));
   ASSERT_FALSE(binding.LatchPath(longPath.c_str()));
   std::int32_t value = -7;
-  EXPECT_EQ(binding.QueryInteger(nullptr, "MemorySizeInMByte", 0, &value), kBindingFailed);
+  EXPECT_EQ(binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0, &value), kBindingFailed);
   EXPECT_EQ(Loader().loads, 0);
   EXPECT_EQ(value, -7);
   EXPECT_TRUE(FakeLibrary().asked.empty());
@@ -105,11 +106,12 @@ TEST_F(BindingTest, EachQueryLoadsCallsAndFreesTheLibrary) {
   std::uint16_t duplex = 0;
   std::int32_t memory = 0;
   char address[42] = {};
-  EXPECT_EQ(binding.QueryBoolean(&context, "DuplexModule", 0, &duplex), 0);
+  EXPECT_EQ(binding.QueryBoolean(binding.LatchedPath(), &context, "DuplexModule", 0, &duplex), 0);
   EXPECT_EQ(Loader().loads, 1);
   EXPECT_EQ(Loader().frees, 1);
-  EXPECT_EQ(binding.QueryInteger(&context, "MemorySizeInMByte", 0xFFFF, &memory), 0);
-  EXPECT_EQ(binding.QueryString(&context, "_KTZADC_NetworkAddress", 0, address, sizeof address), 0);
+  EXPECT_EQ(binding.QueryInteger(binding.LatchedPath(), &context, "MemorySizeInMByte", 0xFFFF, &memory), 0);
+  EXPECT_EQ(binding.QueryString(binding.LatchedPath(), &context, "_KTZADC_NetworkAddress", 0, address, sizeof address),
+            0);
 
   EXPECT_EQ(duplex, 1);
   EXPECT_EQ(memory, -3);
@@ -134,7 +136,7 @@ TEST_F(BindingTest, ExportResultsPassThroughUnchanged) {
   for (std::int32_t result : {5, 1, -1, 0x7FFFFFFF}) {
     FakeLibrary().Fail("HardDisk", result);
     std::uint16_t disk = 0xBEEF;
-    EXPECT_EQ(binding.QueryBoolean(nullptr, "HardDisk", 0, &disk), result);
+    EXPECT_EQ(binding.QueryBoolean(binding.LatchedPath(), nullptr, "HardDisk", 0, &disk), result);
     EXPECT_EQ(disk, 0xBEEF) << result;
   }
   EXPECT_EQ(Loader().frees, Loader().loads);
@@ -167,7 +169,9 @@ TEST_F(BindingTest, BindingFailuresGiveOneAndLeaveNothingLoaded) {
     c.arrange(fresh);
     FakeLibrary().Text("_KTZADC_CommunityName", "public");
     char text[34] = "untouched";
-    EXPECT_EQ(fresh.QueryString(nullptr, "_KTZADC_CommunityName", 0, text, sizeof text), kBindingFailed) << c.name;
+    EXPECT_EQ(fresh.QueryString(fresh.LatchedPath(), nullptr, "_KTZADC_CommunityName", 0, text, sizeof text),
+              kBindingFailed)
+        << c.name;
     EXPECT_STREQ(text, "untouched") << c.name;
     EXPECT_EQ(Loader().loads, c.loads) << c.name;
     EXPECT_EQ(Loader().frees, c.loads) << c.name << ": freed also when the export is missing";
@@ -180,9 +184,11 @@ TEST_F(BindingTest, MissingExportLeavesTheOtherQueriesWorking) {
   ASSERT_TRUE(binding.LatchPath(kPath.c_str()));
   char text[34] = {};
   std::int32_t version = 0;
-  EXPECT_EQ(binding.QueryString(nullptr, "_KTZADC_CommunityName", 0, text, sizeof text), kBindingFailed);
-  EXPECT_EQ(binding.QueryInteger(nullptr, "_KTZADC_SNMPVersion", 0, &version), 0);
-  EXPECT_EQ(binding.QueryString(nullptr, "_KTZADC_CommunityName", 0, text, sizeof text), kBindingFailed);
+  EXPECT_EQ(binding.QueryString(binding.LatchedPath(), nullptr, "_KTZADC_CommunityName", 0, text, sizeof text),
+            kBindingFailed);
+  EXPECT_EQ(binding.QueryInteger(binding.LatchedPath(), nullptr, "_KTZADC_SNMPVersion", 0, &version), 0);
+  EXPECT_EQ(binding.QueryString(binding.LatchedPath(), nullptr, "_KTZADC_CommunityName", 0, text, sizeof text),
+            kBindingFailed);
   EXPECT_EQ(version, 2);
   EXPECT_EQ(Loader().loads, 3);
   EXPECT_EQ(Loader().frees, 3);
@@ -208,17 +214,18 @@ TEST_F(BindingTest, MissingLoaderEntryIsLookedForAgainByEveryQuery) {
     Loader().*c.gap = true;
     std::uint16_t disk = 0;
     for (int i = 1; i <= 3; ++i) {
-      EXPECT_EQ(fresh.QueryBoolean(nullptr, "RamDisk", 0, &disk), kBindingFailed) << c.name;
+      EXPECT_EQ(fresh.QueryBoolean(fresh.LatchedPath(), nullptr, "RamDisk", 0, &disk), kBindingFailed) << c.name;
       EXPECT_EQ(Loader().moduleHandleCalls, i) << c.name << ": query " << i << " must try again";
     }
-    EXPECT_FALSE(fresh.ResolveLoaderEntries()) << c.name;
+    LoaderEntryCache entries;
+    EXPECT_FALSE(fresh.ResolveLoaderEntries(&entries)) << c.name;
     EXPECT_EQ(Loader().loads + Loader().failedLoads, 0) << c.name;
 
     Loader().*c.gap = false;  // the entry appears: the next query resolves and works
-    EXPECT_EQ(fresh.QueryBoolean(nullptr, "RamDisk", 0, &disk), 0) << c.name;
+    EXPECT_EQ(fresh.QueryBoolean(fresh.LatchedPath(), nullptr, "RamDisk", 0, &disk), 0) << c.name;
     EXPECT_EQ(disk, 1) << c.name;
     const int calls = Loader().moduleHandleCalls;
-    EXPECT_EQ(fresh.QueryBoolean(nullptr, "RamDisk", 0, &disk), 0) << c.name;
+    EXPECT_EQ(fresh.QueryBoolean(fresh.LatchedPath(), nullptr, "RamDisk", 0, &disk), 0) << c.name;
     EXPECT_EQ(Loader().moduleHandleCalls, calls) << c.name << ": resolved once, kept";
   }
 }
@@ -292,17 +299,23 @@ TEST_F(BindingTest, AnswersLandInTheRoomAndOnlyTheDestinationsWidthComesOut) {
     std::int32_t answer = -1;
     if (c.kind == Kind::kText) {
       std::memset(destination, 'x', 6);
-      answer = binding.QueryString(nullptr, "_KTZADC_NetworkAddress", 0, reinterpret_cast<char*>(destination), 6);
+      answer = binding.QueryString(binding.LatchedPath(), nullptr, "_KTZADC_NetworkAddress", 0,
+                                   reinterpret_cast<char*>(destination), 6);
     } else if (c.kind == Kind::kInteger) {
       const std::int32_t caller = 0x12345678;
       std::memcpy(destination, &caller, 4);
-      answer = binding.QueryInteger(nullptr, "MemorySizeInMByte", 0, reinterpret_cast<std::int32_t*>(destination));
+      answer = binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0,
+                                    reinterpret_cast<std::int32_t*>(destination));
     } else {
-      answer = binding.QueryBoolean(nullptr, "HardDisk", 0, reinterpret_cast<std::uint16_t*>(destination));
+      answer = binding.QueryBoolean(binding.LatchedPath(), nullptr, "HardDisk", 0,
+                                    reinterpret_cast<std::uint16_t*>(destination));
     }
     EXPECT_EQ(answer, c.result) << c.name;
     EXPECT_EQ(B(destination, destination + 8), c.changed) << c.name;
     EXPECT_EQ(room.destinations, std::vector<void*>{ProcessOptionLibraryScratch().Room()}) << c.name;
+    const std::uint8_t* kept = ProcessOptionLibraryScratch().Room();
+    EXPECT_EQ(std::count(kept, kept + OptionLibraryScratch::kAnswerRoom, 0), OptionLibraryScratch::kAnswerRoom)
+        << c.name << ": the answer stays in the room";
   }
   const std::uint8_t* scratch = ProcessOptionLibraryScratch().Room();
   ASSERT_NE(scratch, nullptr);
@@ -318,7 +331,7 @@ TEST_F(BindingTest, AnswerPastTheRoomFaultsInTheLibrary) {
   room.writes = OptionLibraryScratch::kAnswerRoom;  // and its terminator one byte further
   room.terminated = true;
   char field[42];
-  EXPECT_DEATH(binding.QueryString(nullptr, "_KTZADC_NetworkAddress", 0, field, sizeof field),
+  EXPECT_DEATH(binding.QueryString(binding.LatchedPath(), nullptr, "_KTZADC_NetworkAddress", 0, field, sizeof field),
                "WRITE memory access.*\n.*WriteIntoDestination");
 }
 
@@ -338,8 +351,11 @@ TEST_F(BindingTest, TheFirstQueryMakesTheRoomOnceAndARefusalFailsOnlyThatQuery) 
     platform::hosted::MemorySwitches().*c.failure = true;
     std::int32_t number = 5;
     char text[8] = "host";
-    EXPECT_EQ(binding.QueryInteger(nullptr, "MemorySizeInMByte", 0, &number), kBindingFailed) << c.name;
-    EXPECT_EQ(binding.QueryString(nullptr, "_KTZADC_CommunityName", 0, text, sizeof text), kBindingFailed) << c.name;
+    EXPECT_EQ(binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0, &number), kBindingFailed)
+        << c.name;
+    EXPECT_EQ(binding.QueryString(binding.LatchedPath(), nullptr, "_KTZADC_CommunityName", 0, text, sizeof text),
+              kBindingFailed)
+        << c.name;
     platform::hosted::MemorySwitches() = platform::hosted::VirtualMemorySwitches{};
     EXPECT_EQ(number, 5) << c.name;
     EXPECT_STREQ(text, "host") << c.name;
@@ -354,11 +370,14 @@ TEST_F(BindingTest, TheFirstQueryMakesTheRoomOnceAndARefusalFailsOnlyThatQuery) 
   room.terminated = true;
   for (int query = 0; query < 3; ++query) {
     char text[8] = "host";
-    EXPECT_EQ(binding.QueryString(nullptr, "_KTZADC_CommunityName", 0, text, sizeof text), 0) << query;
+    EXPECT_EQ(binding.QueryString(binding.LatchedPath(), nullptr, "_KTZADC_CommunityName", 0, text, sizeof text), 0)
+        << query;
     EXPECT_STREQ(text, "aaa") << query;
   }
   EXPECT_EQ(platform::hosted::Reservations(), before + 1);
   ASSERT_EQ(room.destinations.size(), 3u);
+  // The refused claims left the first slot free: the answers land in its room.
+  EXPECT_EQ(room.destinations[0], ProcessOptionLibraryScratch().Room());
   EXPECT_NE(room.destinations[0], nullptr);
   EXPECT_EQ(room.destinations[1], room.destinations[0]);
   EXPECT_EQ(room.destinations[2], room.destinations[0]);
@@ -416,7 +435,8 @@ std::int32_t CallBackThenAnswer(void* context, const char*, std::uint32_t, void*
   if (level < nested.depth) {
     std::int32_t inner = -1;
     const std::int32_t result =
-        nested.binding->QueryInteger(reinterpret_cast<void*>(std::intptr_t{level + 1}), "MemorySizeInMByte", 0, &inner);
+        nested.binding->QueryInteger(nested.binding->LatchedPath(), reinterpret_cast<void*>(std::intptr_t{level + 1}),
+                                     "MemorySizeInMByte", 0, &inner);
     if (result != 0 || inner != 1000 + level + 1) return 90;  // the inner answer came out wrong
   }
   const std::int32_t answer = 1000 + level;
@@ -428,12 +448,16 @@ TEST_F(BindingTest, LibraryThatCallsBackGetsItsInnerAnswersAndTheOuterOneComplet
   using platform::hosted::AsExport;
   platform::hosted::AddFakeLibrary(kPath, {{"KTZADC_GetValueInteger", AsExport(&CallBackThenAnswer)}});
   ASSERT_TRUE(binding.LatchPath(kPath.c_str()));
-  const std::size_t before = platform::hosted::Reservations();
-  // Deeper than the kept rooms: the innermost answers get rooms of their own.
-  for (int depth : {1, 3, static_cast<int>(OptionLibraryScratch::kKeptRooms) + 4}) {
+  // Deeper than the slots of the scratch itself: the innermost answers take
+  // slots of a page of their own. The second time that deep makes nothing.
+  std::size_t afterFirstDeep = 0;
+  const int deep = static_cast<int>(OptionLibraryScratch::kKeptRooms) + 4;
+  for (int depth : {1, 3, deep, deep}) {
     nested = NestedLibrary{&binding, depth, {}};
     std::int32_t outer = 0;
-    EXPECT_EQ(binding.QueryInteger(reinterpret_cast<void*>(std::intptr_t{0}), "MemorySizeInMByte", 0, &outer), 0)
+    EXPECT_EQ(binding.QueryInteger(binding.LatchedPath(), reinterpret_cast<void*>(std::intptr_t{0}),
+                                   "MemorySizeInMByte", 0, &outer),
+              0)
         << depth;
     EXPECT_EQ(outer, 1000) << depth;
     ASSERT_EQ(nested.rooms.size(), static_cast<std::size_t>(depth + 1)) << depth;
@@ -441,9 +465,9 @@ TEST_F(BindingTest, LibraryThatCallsBackGetsItsInnerAnswersAndTheOuterOneComplet
       for (std::size_t j = 0; j < i; ++j)
         EXPECT_NE(nested.rooms[i], nested.rooms[j]) << depth << ": one room, two answers";
     EXPECT_EQ(Loader().frees, Loader().loads) << depth;
+    if (afterFirstDeep == 0 && depth == deep) afterFirstDeep = platform::hosted::Reservations();
   }
-  // Every room made for one answer alone went back; the kept ones stay.
-  EXPECT_EQ(platform::hosted::Reservations(), before + OptionLibraryScratch::kKeptRooms);
+  EXPECT_EQ(platform::hosted::Reservations(), afterFirstDeep) << "rooms are kept, not made again";
   EXPECT_EQ(platform::hosted::Misuse(), std::vector<std::string>{});
 }
 
@@ -486,7 +510,8 @@ TEST_F(BindingTest, QueriesOnSeveralThreadsAreInsideTheLibraryAtOnce) {
   std::vector<std::int32_t> answers(kThreads, 0);
   std::vector<std::thread> threads;
   for (int i = 0; i < kThreads; ++i)
-    threads.emplace_back([&, i] { binding.QueryInteger(nullptr, "MemorySizeInMByte", 0, &answers[i]); });
+    threads.emplace_back(
+        [&, i] { binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0, &answers[i]); });
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(meeting.most.load(), kThreads) << "queries inside the library at the same moment";
   EXPECT_EQ(answers, std::vector<std::int32_t>(kThreads, 7));
@@ -500,13 +525,16 @@ TEST_F(BindingTest, StuckQueryDelaysNoOtherThreadsQuery) {
   meeting.expected = 1;
   meeting.holdStuck = true;
   std::int32_t stuckAnswer = 0;
-  std::thread stuck([&] { binding.QueryInteger(reinterpret_cast<void*>(1), "MemorySizeInMByte", 0, &stuckAnswer); });
+  std::thread stuck([&] {
+    binding.QueryInteger(binding.LatchedPath(), reinterpret_cast<void*>(1), "MemorySizeInMByte", 0, &stuckAnswer);
+  });
   while (!meeting.stuckInside.load()) std::this_thread::yield();
   // While it is stuck inside the library, others ask, and the latch answers.
   std::vector<std::int32_t> answers(4, 0);
   std::vector<std::thread> others;
   for (std::size_t i = 0; i < answers.size(); ++i)
-    others.emplace_back([&, i] { binding.QueryInteger(nullptr, "MemorySizeInMByte", 0, &answers[i]); });
+    others.emplace_back(
+        [&, i] { binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0, &answers[i]); });
   for (std::thread& t : others) t.join();
   EXPECT_TRUE(meeting.holdStuck.load());
   EXPECT_EQ(answers, std::vector<std::int32_t>(4, 7));
@@ -527,33 +555,105 @@ std::int32_t AnswerFive(void*, const char*, std::uint32_t, void* destination) {
   return 0;
 }
 
-TEST_F(BindingTest, EveryFaultSkippingTheCleanupLeaksOneRoomAndOneLoadAndLaterQueriesWork) {
+// The host recovers where it asked from: each fault's room is taken back by
+// the next claim of that thread, so the address space stays as it was.
+[[gnu::noinline]] bool FaultingQuery(OptionLibraryBinding& binding) {
+  if (setjmp(recovery) != 0) return true;
+  std::uint16_t flag = 0;
+  binding.QueryBoolean(binding.LatchedPath(), nullptr, "HardDisk", 0, &flag);
+  return false;
+}
+
+TEST_F(BindingTest, FaultsSkippingTheCleanupStrandNoRoomForGoodAndTheDetachFreesEveryRoom) {
   using platform::hosted::AsExport;
   platform::hosted::AddFakeLibrary(
       kPath, {{"KTZADC_GetValueBoolean", AsExport(&FaultAway)}, {"KTZADC_GetValueInteger", AsExport(&AnswerFive)}});
   ASSERT_TRUE(binding.LatchPath(kPath.c_str()));
   const std::size_t before = platform::hosted::Reservations();
-  constexpr int kFaults = 3 * static_cast<int>(OptionLibraryScratch::kKeptRooms);
+  constexpr int kFaults = 10000;
+  std::size_t afterFirst = 0;
   for (int fault = 1; fault <= kFaults; ++fault) {
-    if (setjmp(recovery) == 0) {
-      std::uint16_t flag = 0;
-      binding.QueryBoolean(nullptr, "HardDisk", 0, &flag);
-      ADD_FAILURE() << "the fault did not leave the query";
-    }
-    // Each later query, on this thread and another, gets its answer.
-    std::int32_t here = 0, there = 0;
-    EXPECT_EQ(binding.QueryInteger(nullptr, "MemorySizeInMByte", 0, &here), 0) << fault;
-    std::thread([&] { binding.QueryInteger(nullptr, "MemorySizeInMByte", 0, &there); }).join();
-    EXPECT_EQ(here, 5) << fault;
-    EXPECT_EQ(there, 5) << fault;
-    EXPECT_EQ(platform::hosted::OutstandingLoads(kPath), fault) << "one load per fault";
-    // Its own room, and the next kept one that the later queries made.
-    EXPECT_LE(platform::hosted::Reservations() - before, static_cast<std::size_t>(fault + 1)) << fault;
+    ASSERT_TRUE(FaultingQuery(binding)) << "the fault did not leave the query";
+    // Each later query, on this thread and, now and then, another, gets its answer.
+    std::int32_t here = 0, there = 5;
+    ASSERT_EQ(binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0, &here), 0) << fault;
+    if (fault % 1000 == 1)
+      std::thread([&] { binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0, &there); }).join();
+    ASSERT_EQ(here, 5) << fault;
+    ASSERT_EQ(there, 5) << fault;
+    if (fault == 1) afterFirst = platform::hosted::Reservations();
+    ASSERT_EQ(platform::hosted::Reservations(), afterFirst) << "after fault " << fault;
   }
-  EXPECT_EQ(platform::hosted::Reservations() - before, static_cast<std::size_t>(kFaults)) << "one room per fault";
-  // The detach gives back the kept rooms; the rooms of answers of their own stay.
+  EXPECT_EQ(platform::hosted::OutstandingLoads(kPath), kFaults) << "one load per fault";
+  EXPECT_LE(afterFirst - before, 2u) << "the stranded room and the one the later queries took";
   ReleaseOptionLibraryScratch();
-  EXPECT_EQ(platform::hosted::Reservations() - before, kFaults - OptionLibraryScratch::kKeptRooms);
+  EXPECT_EQ(platform::hosted::Reservations(), before) << "the detach gives back every room";
+}
+
+// A thread whose query faulted and which never claims again leaves its room
+// stranded for the others; the detach still finds it.
+TEST_F(BindingTest, RoomStrandedByAnotherThreadIsLeftAloneUntilTheDetach) {
+  using platform::hosted::AsExport;
+  room = RoomLibrary{};
+  room.writes = 4;
+  platform::hosted::AddFakeLibrary(kPath, {{"KTZADC_GetValueBoolean", AsExport(&FaultAway)},
+                                           {"KTZADC_GetValueInteger", AsExport(&WriteIntoDestination)}});
+  ASSERT_TRUE(binding.LatchPath(kPath.c_str()));
+  const std::size_t before = platform::hosted::Reservations();
+  std::uint8_t* stranded = nullptr;
+  std::thread([&] {
+    ASSERT_TRUE(FaultingQuery(binding));
+    stranded = ProcessOptionLibraryScratch().Room();
+  }).join();
+  ASSERT_NE(stranded, nullptr);
+  for (int query = 0; query < 3; ++query) {
+    std::int32_t number = 0;
+    ASSERT_EQ(binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0, &number), 0);
+  }
+  ASSERT_EQ(room.destinations.size(), 3u);
+  for (void* destination : room.destinations) EXPECT_NE(destination, stranded) << "a room another thread holds";
+  EXPECT_EQ(platform::hosted::Reservations(), before + 2);
+  ReleaseOptionLibraryScratch();
+  EXPECT_EQ(platform::hosted::Reservations(), before);
+}
+
+// Claims that race for one free slot, each pausing between its look and its
+// claim: each query still has a room of its own.
+std::int32_t AnswerAfterOthersArrive(void*, const char*, std::uint32_t, void* destination) {
+  meeting.inside.fetch_add(1);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (meeting.inside.load() < meeting.expected && std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
+  std::int32_t answer = 0;
+  std::memcpy(&answer, destination, sizeof answer);  // the caller's value the room was filled with
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::int32_t after = 0;
+  std::memcpy(&after, destination, sizeof after);
+  answer = answer == after ? answer + 1000 : -1;  // another query wrote into this room meanwhile: -1
+  std::memcpy(destination, &answer, sizeof answer);
+  return 0;
+}
+
+TEST_F(BindingTest, QueriesRacingForOneSlotNeverShareARoom) {
+  using platform::hosted::AsExport;
+  platform::hosted::AddFakeLibrary(kPath, {{"KTZADC_GetValueInteger", AsExport(&AnswerAfterOthersArrive)}});
+  ASSERT_TRUE(binding.LatchPath(kPath.c_str()));
+  constexpr int kThreads = 6;
+  for (int round = 0; round < 5; ++round) {
+    meeting.inside = 0;
+    meeting.expected = kThreads;
+    platform::hosted::MemorySwitches().interleaveClaims = true;
+    std::vector<std::int32_t> answers(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+      answers[i] = i;
+      threads.emplace_back(
+          [&, i] { binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0, &answers[i]); });
+    }
+    for (std::thread& t : threads) t.join();
+    platform::hosted::MemorySwitches().interleaveClaims = false;
+    for (int i = 0; i < kThreads; ++i) EXPECT_EQ(answers[i], i + 1000) << "round " << round << ", thread " << i;
+  }
 }
 
 TEST_F(BindingTest, RoomEndsInItsTrailingGuardWhereverTheLibraryWrites) {
@@ -561,7 +661,7 @@ TEST_F(BindingTest, RoomEndsInItsTrailingGuardWhereverTheLibraryWrites) {
   ASSERT_TRUE(binding.LatchPath(kPath.c_str()));
   room.writes = 4;
   std::int32_t number = 0;
-  ASSERT_EQ(binding.QueryInteger(nullptr, "MemorySizeInMByte", 0, &number), 0);
+  ASSERT_EQ(binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0, &number), 0);
   const std::uint8_t* const start = ProcessOptionLibraryScratch().Room();
   ASSERT_NE(start, nullptr);
   using platform::hosted::PageAccess;

@@ -16,7 +16,7 @@ using client::FindRequestShape;
 using client::kRequestShapes;
 
 TEST(RequestShapes, EveryRoutedCodeHasARow) {
-  for (std::size_t code = 0; code < kRouteSlotCount; ++code) {
+  for (std::size_t code = 0; code < kRouteIndex.size(); ++code) {
     if (FindRoute(static_cast<RequestCode>(code)) == nullptr) continue;
     EXPECT_NE(FindRequestShape(static_cast<std::int32_t>(code)), nullptr) << "request " << code << " has no shape row";
   }

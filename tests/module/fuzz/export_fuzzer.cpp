@@ -525,7 +525,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   // A fresh load's state: nothing latched, the loader entries not yet looked up.
-  dezariz::ProcessOptionLibraryBinding() = dezariz::OptionLibraryBinding{};
+  dezariz::ProcessOptionLibraryBinding().Reset();
   InstallLibraries();
   answers.clear();
   for (const char* name : kValueNames) answers[name] = MakeAnswer(in);
