@@ -53,7 +53,7 @@ std::wstring BesideProgram(const wchar_t* fileName) {
   return path + fileName;
 }
 
-std::string SystemMessage(DWORD code) {
+std::string SystemMessage(DWORD code, const std::string& insert) {
   wchar_t* text = nullptr;
   const DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -67,7 +67,16 @@ std::string SystemMessage(DWORD code) {
   const int size = WideCharToMultiByte(CP_UTF8, 0, message.c_str(), -1, nullptr, 0, nullptr, nullptr);
   std::string out(size > 0 ? size - 1 : 0, '\0');
   if (size > 1) WideCharToMultiByte(CP_UTF8, 0, message.c_str(), -1, out.data(), size, nullptr, nullptr);
-  return out;
+  std::string filled;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '%' && i + 1 < out.size() && out[i + 1] >= '1' && out[i + 1] <= '9') {
+      filled += insert;
+      ++i;
+    } else {
+      filled += out[i];
+    }
+  }
+  return filled;
 }
 
 }  // namespace dezariz::client

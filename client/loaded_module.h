@@ -54,7 +54,9 @@ class LoadedModule {
 std::wstring BesideProgram(const wchar_t* fileName);
 
 // The system's text for a Windows error code, in UTF-8, without the line
-// break FormatMessage ends it with; "unknown error" when it has none.
-std::string SystemMessage(DWORD code);
+// break FormatMessage ends it with; "unknown error" when it has none. The
+// text's inserts (%1 to %9, as in "Bad EXE format for %1") are filled with
+// `insert`, the thing the failed call was about.
+std::string SystemMessage(DWORD code, const std::string& insert = "the file");
 
 }  // namespace dezariz::client

@@ -84,7 +84,8 @@ endif()
 # crash tools can match the two; and the step leaves .rsrc read-only, which
 # GNU ld marks writable: every resource page would otherwise be a
 # copy-on-write page that Windows charges to the commit of each process that
-# loads the DLL.
+# loads the DLL. lld's export table, which starts at ordinal 0 with an empty
+# slot, is given ordinal base 1 and one slot per export, as GNU ld writes it.
 function(dezariz_split_debug target)
   target_link_options(${target} PRIVATE -Wl,--no-insert-timestamp -Wl,--build-id)
   add_custom_command(TARGET ${target} POST_BUILD
@@ -92,6 +93,7 @@ function(dezariz_split_debug target)
     COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
             ${DEZARIZ_OBJCOPY} --strip-debug --add-gnu-debuglink=$<TARGET_FILE:${target}>.debug $<TARGET_FILE:${target}>
     COMMAND ${DEZARIZ_PE_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/pe_readonly_resources.py $<TARGET_FILE:${target}>
+    COMMAND ${DEZARIZ_PE_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/pe_export_base.py $<TARGET_FILE:${target}>
     COMMENT "Moving the debug information of $<TARGET_FILE_NAME:${target}> to $<TARGET_FILE_NAME:${target}>.debug"
     VERBATIM)
 endfunction()

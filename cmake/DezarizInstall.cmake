@@ -3,11 +3,15 @@
 #   bin/dezariz.dll.debug           its debug information, named by the module's GNU debug link
 #   include/dezariz/oupm.h          the integrators' header, and oupm_version.h, which it includes
 #   lib/libdezariz.dll.a            the import library, for a host that links the export
-#   bin/dezariz-LL.dll              each language module built from resources/l10n/LL.po, with
-#   bin/dezariz-LL.dll.debug        its debug file (component `languages`, installed by default)
+#   bin/dezariz-LL.dll              each language module built from resources/l10n/LL.po
+#                                   (component `languages`, installed by default), with its
+#   bin/dezariz-LL.dll.debug        debug file (component `debug`)
 #   lib/cmake/dezariz/              the CMake package: targets dezariz::oupm, dezariz::module and
 #                                   one dezariz::module_LL per language module
-#   share/doc/dezariz/              README.md, CHANGELOG.md and LICENSE
+#   share/doc/dezariz/              README.md, CONTRIBUTING.md, CHANGELOG.md, LICENSE and the
+#                                   guides in docs/
+# The debug files are a component of their own, `debug`, installed by default
+# too; the release archive (CPack, below) puts them into an archive apart.
 # The command-line host and the stand-in option library go only into the
 # `tools` component: `cmake --install build/win64 --component tools --prefix DIR`.
 #
@@ -17,8 +21,11 @@ include(GNUInstallDirs)
 
 install(FILES ${PROJECT_SOURCE_DIR}/include/dezariz/oupm.h ${DEZARIZ_GENERATED_INCLUDE_DIR}/dezariz/oupm_version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/dezariz COMPONENT module)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/LICENSE
-  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT module)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CONTRIBUTING.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT module)
+# The README's links into docs/ hold in the installed folder too.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT module
+  FILES_MATCHING PATTERN "*.md")
 
 if(NOT DEZARIZ_FLAVOUR STREQUAL "win64")
   return()
@@ -34,7 +41,7 @@ endif()
 dezariz_split_debug(dezariz)
 
 install(PROGRAMS $<TARGET_FILE:dezariz> DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT module)
-install(FILES $<TARGET_FILE:dezariz>.debug DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT module)
+install(FILES $<TARGET_FILE:dezariz>.debug DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT debug)
 # For a host that calls the header's prototype rather than GetProcAddress.
 install(FILES $<TARGET_LINKER_FILE:dezariz> DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT module)
 
@@ -49,7 +56,7 @@ foreach(pair IN LISTS DEZARIZ_LANGUAGE_MODULES)
     continue()
   endif()
   install(PROGRAMS $<TARGET_FILE:${language_target}> DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT languages)
-  install(FILES $<TARGET_FILE:${language_target}>.debug DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT languages)
+  install(FILES $<TARGET_FILE:${language_target}>.debug DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT debug)
   string(REPLACE "dezariz-" "" language ${language_target})
   list(APPEND DEZARIZ_INSTALLED_LANGUAGES ${language})
 endforeach()
@@ -65,20 +72,47 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/dezarizConfig.cmake.in
   ${CMAKE_BINARY_DIR}/package/dezarizConfig.cmake
   INSTALL_DESTINATION ${package_dir}
   PATH_VARS CMAKE_INSTALL_INCLUDEDIR CMAKE_INSTALL_BINDIR CMAKE_INSTALL_LIBDIR)
+# Independent of the pointer size here: the package itself refuses any target
+# but 64-bit Windows, with a message that says so.
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/dezarizConfigVersion.cmake
-  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 install(FILES ${CMAKE_BINARY_DIR}/package/dezarizConfig.cmake ${CMAKE_BINARY_DIR}/package/dezarizConfigVersion.cmake
   DESTINATION ${package_dir} COMPONENT module)
 
 # For testers: the host beside the module (it loads dezariz.dll from its own
 # folder), the stand-in option library with its sample descriptions apart.
 install(TARGETS dezariz-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools EXCLUDE_FROM_ALL)
+install(FILES $<TARGET_FILE:dezariz-host>.debug DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools EXCLUDE_FROM_ALL)
 set(standin_dir ${CMAKE_INSTALL_DATADIR}/dezariz/option-library-standin)
 install(PROGRAMS $<TARGET_FILE:qdpscssx_standin_full> DESTINATION ${standin_dir} COMPONENT tools EXCLUDE_FROM_ALL)
 install(FILES $<TARGET_FILE_DIR:qdpscssx_standin_full>/qdpscssx.txt DESTINATION ${standin_dir}
   COMPONENT tools EXCLUDE_FROM_ALL)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/tools/option_library_standin/samples/
   DESTINATION ${standin_dir}/samples COMPONENT tools EXCLUDE_FROM_ALL)
+
+# The release archive, by `cpack --config build/win64/CPackConfig.cmake`:
+# dezariz-VERSION-win64.zip holds the install tree of the default components
+# but the debug files, which go into dezariz-VERSION-win64-debug.zip; both in
+# build/win64/release/. `languages` is the language modules' component.
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME dezariz)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/release)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL module languages debug)
+set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
+set(CPACK_COMPONENT_MODULE_GROUP release)
+set(CPACK_COMPONENT_LANGUAGES_GROUP release)
+set(CPACK_COMPONENT_DEBUG_GROUP debug)
+set(CPACK_ARCHIVE_RELEASE_FILE_NAME dezariz-${PROJECT_VERSION}-win64)
+set(CPACK_ARCHIVE_DEBUG_FILE_NAME dezariz-${PROJECT_VERSION}-win64-debug)
+include(CPack)
+
+# The release archives, made in a scratch folder, against the install tree.
+add_test(NAME release_archive_check
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/check_release_archive.sh
+          ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_VERSION} ${PROJECT_SOURCE_DIR})
+set_tests_properties(release_archive_check PROPERTIES LABELS "win64;install;binary" TIMEOUT 1200)
 
 # Installs into a scratch folder and checks what an integrator gets.
 add_test(NAME install_check

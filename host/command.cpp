@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 
@@ -23,12 +24,43 @@ bool RegisterCommand(const HostCommand* command) {
 
 const std::vector<const HostCommand*>& Commands() { return MutableCommands(); }
 
+std::string InstalledPrefix() {
+  wchar_t prefix[MAX_PATH];
+  const DWORD n = GetFullPathNameW(client::BesideProgram(L"..").c_str(), MAX_PATH, prefix, nullptr);
+  if (n == 0 || n >= MAX_PATH) return "";
+  const std::wstring folder(prefix, n);
+  const DWORD share = GetFileAttributesW((folder + L"\\share\\dezariz").c_str());
+  if (share == INVALID_FILE_ATTRIBUTES || (share & FILE_ATTRIBUTE_DIRECTORY) == 0) return "";
+  return Utf8(folder);
+}
+
+namespace {
+// The examples name the build tree's files, run through tools/host; an
+// installed host names its own program and the installed files.
+std::string ForThisInstall(std::string example, const std::string& prefix) {
+  const struct {
+    const char* built;
+    std::string installed;
+  } kPlaces[] = {
+      {"build/win64/bin/qdpscssx.dll", prefix + "\\share\\dezariz\\option-library-standin\\qdpscssx.dll"},
+      {"tools/option_library_standin/samples/", prefix + "\\share\\dezariz\\option-library-standin\\samples\\"}};
+  for (const auto& place : kPlaces)
+    for (std::size_t at; (at = example.find(place.built)) != std::string::npos;)
+      example.replace(at, std::strlen(place.built), place.installed);
+  return example;
+}
+}  // namespace
+
 void PrintCommandHelp(const HostCommand& c) {
   std::printf("usage: dezariz-host [--module PATH] [--json] %s%s%s\n\n%s.\n", c.name, c.usage[0] ? " " : "", c.usage,
               c.summary);
   if (c.details[0] != '\0' || c.tableDetails != nullptr) std::printf("\n%s", c.details);
   if (c.tableDetails != nullptr) std::printf("%s", c.tableDetails().c_str());
-  std::printf("\nexample:\n  tools/host %s\n", c.example);
+  const std::string prefix = InstalledPrefix();
+  if (prefix.empty())
+    std::printf("\nexample:\n  tools/host %s\n", c.example);
+  else
+    std::printf("\nexample:\n  dezariz-host %s\n", ForThisInstall(c.example, prefix).c_str());
 }
 
 int BadInput(const std::string& message) {
@@ -41,11 +73,13 @@ int Failed(const std::string& message) {
   return kExitFailed;
 }
 
-std::string WindowsError(DWORD code) {
-  return "error " + std::to_string(code) + " (" + client::SystemMessage(code) + ")";
+std::string WindowsError(DWORD code, const std::string& insert) {
+  return "error " + std::to_string(code) + " (" + client::SystemMessage(code, insert) + ")";
 }
 
-int FailedWith(const std::string& what, DWORD code) { return Failed(what + ": " + WindowsError(code)); }
+int FailedWith(const std::string& what, DWORD code, const std::string& insert) {
+  return Failed(what + ": " + WindowsError(code, insert));
+}
 
 bool ParseArguments(const char* command, const std::vector<std::wstring>& args, const std::vector<ValueOption>& options,
                     std::size_t maxPositional, std::vector<std::wstring>* positional, std::string* error) {

@@ -43,15 +43,20 @@ const std::vector<const HostCommand*>& Commands();
 void PrintCommandHelp(const HostCommand& command);
 
 // Each prints one line "dezariz-host: <message>" on stderr and returns the exit code.
+// The installed folder (PREFIX, above bin\) when this program runs from an
+// installation, which has share\dezariz\ beside bin\; empty in a build tree.
+std::string InstalledPrefix();
+
 int BadInput(const std::string& message);
 int Failed(const std::string& message);
 // "<what>: error N (the system's text)", from a Windows error code.
-int FailedWith(const std::string& what, DWORD code);
-std::string WindowsError(DWORD code);
+// `insert` fills the system message's inserts: the file or thing concerned.
+int FailedWith(const std::string& what, DWORD code, const std::string& insert = "the file");
+std::string WindowsError(DWORD code, const std::string& insert = "the file");
 
 // --version: this program's version (the project's), then the module's
 // version block and build identifier, or why the module cannot be read.
-int PrintProgramVersion(const LoadedModule& module, const std::wstring& modulePath);
+int PrintProgramVersion(const LoadedModule& module, const std::wstring& modulePath, bool json);
 
 // The arguments of one command: options that take a value, and at most
 // maxPositional other words. Refuses unknown options, an option without its

@@ -15,11 +15,11 @@
 namespace host {
 namespace {
 
-// A text as it is (so that the stand-in's answers read as lines of their
-// own), an empty one as "", no answer as everywhere.
+// A text between quotes, as in every command's text output; no answer as
+// everywhere.
 std::string Shown(const Json& text) {
   if (text.is_null()) return kNoAnswer;
-  return text.get<std::string>().empty() ? "\"\"" : text.get<std::string>();
+  return "\"" + text.get<std::string>() + "\"";
 }
 
 // The answer for people: one "label  value" line each, the pairs indented.
@@ -27,13 +27,13 @@ void PrintText(const Json& out) {
   std::printf("%-20s %u\n", "model", out["model_id"].get<unsigned>());
   std::printf("%-20s %s\n", "option library", Shown(out["library_file_name"]).c_str());
   std::printf("%-20s %s\n", "object identifier", Shown(out["object_id"]).c_str());
-  std::printf("%-20s %s\n", "library path", out["library_path"].get<std::string>().c_str());
+  std::printf("%-20s %s\n", "library path", Shown(out["library_path"]).c_str());
   std::printf("%-20s %s\n", "source",
               out["printer"].is_null() ? "option library"
                                        : ("printer data of \"" + out["printer"].get<std::string>() + "\"").c_str());
   std::printf("%-20s %d\n", "pairs", out["pair_count"].get<int>());
   for (const Json& pair : out["pairs"])
-    std::printf("  %-26s %s\n", pair["keyword"].get<std::string>().c_str(), pair["option"].get<std::string>().c_str());
+    std::printf("  %-28s %s\n", Shown(pair["keyword"]).c_str(), Shown(pair["option"]).c_str());
   std::printf("%-20s %s\n", "network address", Shown(out["network_address"]).c_str());
   std::printf("%-20s %s\n", "community name", Shown(out["community_name"]).c_str());
   std::printf("%-20s %d\n", "SNMP version", out["snmp_version"].get<int>());

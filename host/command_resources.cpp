@@ -230,16 +230,32 @@ int Version(const CommandContext& context) {
 
 }  // namespace
 
-int PrintProgramVersion(const LoadedModule& module, const std::wstring& modulePath) {
-  std::printf("dezariz-host %s\n", DEZARIZ_VERSION_STRING);
+int PrintProgramVersion(const LoadedModule& module, const std::wstring& modulePath, bool json) {
+  // In JSON the program's own part is printed whatever becomes of the module's.
+  Json out = {{"program", "dezariz-host"}, {"version", DEZARIZ_VERSION_STRING}, {"module", nullptr},
+              {"file_version", nullptr},   {"product_version", nullptr},        {"build_id", nullptr}};
+  if (!json) std::printf("dezariz-host %s\n", DEZARIZ_VERSION_STRING);
+  const auto fail = [&](int code) {
+    if (json) PrintJson(out);
+    std::fflush(stdout);
+    return code;
+  };
   if (!module.loaded()) {
-    if (module.exportMissing()) return Failed(Utf8(modulePath) + " has no " OUPM_EXPORT_NAME " export");
-    return FailedWith("cannot load module " + Utf8(modulePath), module.error());
+    if (module.exportMissing()) return fail(Failed(Utf8(modulePath) + " has no " OUPM_EXPORT_NAME " export"));
+    return fail(FailedWith("cannot load module " + Utf8(modulePath), module.error(), Utf8(modulePath)));
   }
+  out["module"] = Utf8(module.path());
   VersionBlock block;
   if (!ReadVersionBlock(module.path(), &block))
-    return FailedWith("the module's version block cannot be read", GetLastError());
+    return fail(FailedWith("the module's version block cannot be read", GetLastError()));
   const std::string buildId = BuildIdentifier(module.handle());
+  if (json) {
+    out["file_version"] = block.fixed["file_version"];
+    out["product_version"] = block.fixed["product_version"];
+    out["build_id"] = buildId.empty() ? Json(nullptr) : Json(buildId);
+    PrintJson(out);
+    return kExitOk;
+  }
   std::printf("module %s: version block file version %s, product version %s; build id %s\n",
               Utf8(module.path()).c_str(), block.fixed["file_version"].get<std::string>().c_str(),
               block.fixed["product_version"].get<std::string>().c_str(), buildId.empty() ? "none" : buildId.c_str());

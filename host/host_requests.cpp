@@ -60,7 +60,8 @@ std::string DiagnoseOptionLibrary(const std::string& libraryPath, void* hostCont
   if (GetFileAttributesA(libraryPath.c_str()) == INVALID_FILE_ATTRIBUTES)
     return "option library " + shown + " not found: " + WindowsError(GetLastError());
   HMODULE library = LoadLibraryExA(libraryPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  if (library == nullptr) return "option library " + shown + " cannot be loaded: " + WindowsError(GetLastError());
+  if (library == nullptr)
+    return "option library " + shown + " cannot be loaded: " + WindowsError(GetLastError(), shown);
   std::string why;
   for (const char* name : {"KTZADC_GetValueBoolean", "KTZADC_GetValueInteger", "KTZADC_GetValueString"})
     if (why.empty() && GetProcAddress(library, name) == nullptr)

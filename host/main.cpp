@@ -34,9 +34,19 @@ std::vector<const HostCommand*> InOrder() {
   return commands;
 }
 
+// Where the schemas are: in an installation, its own folder; in a build
+// tree, both the installed place and the source folder.
+std::string SchemaPlace() {
+  const std::string prefix = host::InstalledPrefix();
+  if (!prefix.empty()) return prefix + "\\share\\dezariz\\schemas\\COMMAND.schema.json";
+  return "share\\dezariz\\schemas\\COMMAND.schema.json beside the\n"
+         "                 installed bin folder (host/schemas/ in the source tree)";
+}
+
 void Overview() {
   std::printf(
       "usage: dezariz-host [--module PATH] [--json] COMMAND [ARGUMENTS]\n"
+      "       dezariz-host [--module PATH] [--json] --version\n"
       "       dezariz-host COMMAND --help      (or: help COMMAND) for a command's arguments\n\n"
       "commands:\n");
   std::size_t width = 0;
@@ -46,8 +56,11 @@ void Overview() {
       "\noptions:\n"
       "  --module PATH  the module to load (default: dezariz.dll beside this program)\n"
       "  --json         print the answer as JSON data, as the JSON Schema (draft 2020-12) of each\n"
-      "                 command describes it: share\\dezariz\\schemas\\COMMAND.schema.json beside the\n"
-      "                 installed bin folder (host/schemas/ in the source tree)\n"
+      "                 command describes it: %s\n",
+      SchemaPlace().c_str());
+  std::printf(
+      "  --version      this program's version, then the module's version block and build id\n"
+      "                 (with --json as data: program-version.schema.json)\n"
       "  -h, --help     this overview\n"
       "  --             ends the options: every word after it is the command or its arguments\n\n"
       "A text shows between quotes; no answer shows as (none) in text and as null in JSON, where\n"
@@ -159,14 +172,14 @@ int wmain(int argc, wchar_t** argv) {
   if (v.version) {
     LoadedModule module;
     module.Load(v.modulePath);
-    return PrintProgramVersion(module, v.modulePath);
+    return PrintProgramVersion(module, v.modulePath, v.json);
   }
   const HostCommand* command = nullptr;
   if (const int code = Help(v, &command); code != kGoOn) return code;
   LoadedModule module;
   if (command->needsModule && !module.Load(v.modulePath)) {
     if (module.exportMissing()) return Failed(Utf8(v.modulePath) + " has no " OUPM_EXPORT_NAME " export");
-    return FailedWith("cannot load module " + Utf8(v.modulePath), module.error());
+    return FailedWith("cannot load module " + Utf8(v.modulePath), module.error(), Utf8(v.modulePath));
   }
   return command->run(
       CommandContext{module, std::vector<std::wstring>(v.args.begin() + v.command + 1, v.args.end()), v.json});

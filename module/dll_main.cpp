@@ -3,7 +3,6 @@
 
 #include "autoconfig/option_library_scratch.h"
 #include "common/module_state.h"
-#include "platform/spooler_calls.h"
 
 namespace {
 
@@ -17,7 +16,7 @@ constinit bool attached = false;
 }  // namespace
 
 // The reason is a 32-bit value (a DWORD), whatever older samples typed it as.
-extern "C" int DllMain(void* moduleHandle, std::uint32_t reason, void* reserved) {
+extern "C" int DllMain(void* moduleHandle, std::uint32_t reason, void* /*reserved*/) {
   using namespace dezariz;
   switch (reason) {
     case kProcessAttach:
@@ -28,8 +27,7 @@ extern "C" int DllMain(void* moduleHandle, std::uint32_t reason, void* reserved)
     case kProcessDetach:
       if (!attached) return 0;
       attached = false;
-      ReleaseOptionLibraryScratch();                                     // when a query made it
-      platform::ReleaseSpooler(/*processExiting=*/reserved != nullptr);  // when a read loaded it
+      ReleaseOptionLibraryScratch();  // when a query made it
       ModuleDetach();
       return 1;
     default:  // thread attach and detach

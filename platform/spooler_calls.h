@@ -14,9 +14,4 @@ namespace dezariz::platform {
 std::uint32_t GetPrinterDataA(PrinterHandle printer, const char* valueName, std::uint32_t* type, void* data,
                               std::uint32_t size, std::uint32_t* needed);
 
-// Gives back what the first read acquired to reach the spooler, at the
-// module's detach. `processExiting` says the process is ending, when nothing
-// needs to be given back.
-void ReleaseSpooler(bool processExiting);
-
 }  // namespace dezariz::platform

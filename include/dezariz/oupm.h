@@ -9,6 +9,19 @@
  * request that has no answer writes zero or an empty text, or leaves `out`
  * untouched, and nothing is ever reported as an error.
  *
+ * Pointers must be valid. The module does not test `in` or `out` for null
+ * or for access: where a request reads `in` as a pointer (a text, a record),
+ * it must point to readable memory holding what the request describes, and
+ * `out` must point to writable memory of the answer's size. A null `out` is
+ * not a way to ask for nothing: nearly every request faults on it. A null
+ * text in `in` faults where the text is read. The exceptions are stated where
+ * the request is documented: request 1003's library path (refused when null
+ * or unreadable) and its result's printer handle (null means no printer).
+ *
+ * Windows. The module is a 64-bit DLL (x86-64) for Windows Vista, Windows
+ * Server 2008 and later: it uses the slim reader/writer locks that came with
+ * them, and no call that a later Windows or an update added.
+ *
  * `out` locations need no particular alignment: the module writes them byte
  * by byte where needed. Texts are NUL-terminated 8-bit strings in the
  * process's ANSI code page. Every fixed-size answer has its size below as an
@@ -104,7 +117,9 @@ enum {
    * (It answers 1 for 108, which nothing answers, and 0 for 109, which is
    * answered all the same.) */
   OUPM_REQ_IS_SUPPORTED = 0,
-  /* in: text, a product name. out: 2 bytes, the model identifier, 0 if none. */
+  /* in: text, a product name. out: 2 bytes, the model identifier, 0 if none.
+   * The name is compared byte for byte, letter case and blanks included:
+   * "Veltra 7720DN" is 8742, "veltra 7720dn" and "Veltra 7720DN " are 0. */
   OUPM_REQ_MODEL_BY_NAME = 1,
   /* in: not read. out: the first text of string pair 1, with its NUL; at
    * most OUPM_ANSWER_SIZE_TEXT bytes (today the empty text, 1 byte). */
@@ -144,7 +159,12 @@ enum {
    * community name and SNMP version; OUPM_ANSWER_SIZE_AUTO_CONFIGURE bytes
    * of it at most, and the pairs written into the host's room. The pair count
    * is 0 when the size is not 32, the model has no option source, the path
-   * is refused (see the latch above) or nothing was found. */
+   * is refused (see the latch above) or nothing was found.
+   * Concurrency: requests 1003 on several threads at once call the option
+   * library on those threads at once (its loading, its exports and its
+   * freeing), since the module holds no lock around it. A host that sends
+   * them concurrently needs a library that allows concurrent calls; a host
+   * that sends one at a time gets one library call at a time. */
   OUPM_REQ_AUTO_CONFIGURE = 1003,
   /* in: not read. out: 8 bytes, the address of the model's rule table A or B,
    * an array of OupmTextFieldRule ended by a row whose key is 0. */
@@ -201,7 +221,7 @@ typedef struct OupmOptionLibraryInfo {
 typedef struct OupmAutoConfigRequest {
   uint32_t size; /* must be 32 (sizeof) */
   uint32_t notRead1;
-  const char* libraryPath; /* full path of the option query library */
+  const char* libraryPath; /* full path of the option query library; null or unreadable: refused */
   void* hostContext;       /* passed unchanged to every option library query */
   uint64_t notRead2;
 } OupmAutoConfigRequest;

@@ -29,6 +29,4 @@ std::uint32_t GetPrinterDataA(PrinterHandle printer, const char* valueName, std:
 }
 
 // The stand-in needs nothing to reach its fake printers.
-void ReleaseSpooler(bool /*processExiting*/) {}
-
 }  // namespace dezariz::platform

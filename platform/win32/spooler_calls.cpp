@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstddef>
 
 namespace dezariz::platform {
 namespace {
@@ -18,22 +19,39 @@ using GetPrinterDataAEntry = DWORD(WINAPI*)(HANDLE printer, LPSTR valueName, LPD
                                             LPDWORD needed);
 
 // Null until the first read that finds the spooler; then set for the rest of
-// the load. Threads that race on the first read each load the DLL, one keeps
-// its reference and the others give theirs back.
+// the load. Once loaded, the spooler stays for the life of the process: it is
+// never given back from DllMain, where the loader forbids freeing a library.
 constinit std::atomic<HMODULE> spooler{nullptr};
 constinit std::atomic<GetPrinterDataAEntry> getPrinterData{nullptr};
+
+// The spooler by its full path in the system folder, never a winspool.drv
+// planted beside the host. A full path needs no search flags, which plain
+// Windows 7 lacks; the altered search path takes the DLL's own dependencies
+// from the system folder too.
+HMODULE LoadSpoolerFromSystemFolder() {
+  constexpr wchar_t kName[] = L"\\winspool.drv";
+  wchar_t path[MAX_PATH];
+  const UINT folderLength = GetSystemDirectoryW(path, MAX_PATH);
+  if (folderLength == 0 || folderLength + sizeof kName / sizeof kName[0] > MAX_PATH) return nullptr;
+  for (std::size_t i = 0; i < sizeof kName / sizeof kName[0]; ++i) path[folderLength + i] = kName[i];
+  HMODULE loaded = LoadLibraryExW(path, /*hFile=*/nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (loaded == nullptr) return nullptr;
+  // Pinned: a reload of this module, or a host's unbalanced FreeLibrary,
+  // cannot unmap it while an entry taken from it may still be called.
+  HMODULE pinned = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, path, &pinned);
+  return loaded;
+}
 
 GetPrinterDataAEntry SpoolerEntry() {
   if (GetPrinterDataAEntry entry = getPrinterData.load(std::memory_order_acquire)) return entry;
   HMODULE module = spooler.load(std::memory_order_acquire);
   if (module == nullptr) {
-    // From the system folder only: never a winspool.drv planted beside the host.
-    HMODULE loaded = LoadLibraryExW(L"winspool.drv", /*hFile=*/nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE loaded = LoadSpoolerFromSystemFolder();
     if (loaded == nullptr) return nullptr;
-    if (spooler.compare_exchange_strong(module, loaded, std::memory_order_acq_rel))
-      module = loaded;
-    else
-      FreeLibrary(loaded);  // another thread's load won; `module` now holds it
+    // Racing first reads each hold the one (pinned) module: whichever
+    // handle is kept, the others name the same image.
+    if (spooler.compare_exchange_strong(module, loaded, std::memory_order_acq_rel)) module = loaded;
   }
   // The cast is how GetProcAddress's result is typed everywhere: through the
   // one function type that every other converts to without a warning.
@@ -58,14 +76,6 @@ std::uint32_t GetPrinterDataA(PrinterHandle printer, const char* valueName, std:
   *type = valueType;
   *needed = neededSize;
   return result;
-}
-
-void ReleaseSpooler(bool processExiting) {
-  getPrinterData.store(nullptr, std::memory_order_release);
-  HMODULE module = spooler.exchange(nullptr, std::memory_order_acq_rel);
-  // At process exit the spooler may already be detached, and the process
-  // takes every load with it.
-  if (module != nullptr && !processExiting) FreeLibrary(module);
 }
 
 }  // namespace dezariz::platform

@@ -1,11 +1,14 @@
 // When the real module reaches the spooler: not at its load and not for any
-// request but a printer-data read, which loads winspool.drv once; the unload
-// gives it back. Without a spooler, such a read finds no options. This
+// request but a printer-data read, which loads winspool.drv once, by its full
+// path in the system folder, and keeps it for the process: the unload does not
+// free it (DllMain may not). Without a spooler, such a read finds no options. This
 // program itself does not import winspool.drv, so the module's doing shows.
 #include <windows.h>
 
 #include <cstdint>
 #include <cstring>
+#include <cwctype>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,26 @@ namespace dezariz::test {
 namespace {
 
 bool SpoolerLoaded() { return GetModuleHandleW(L"winspool.drv") != nullptr; }
+
+std::wstring Lowered(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+  return text;
+}
+
+// Where the loaded winspool.drv came from, lowered; empty when none is loaded.
+std::wstring SpoolerPath() {
+  HMODULE loaded = GetModuleHandleW(L"winspool.drv");
+  if (loaded == nullptr) return {};
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(loaded, path, MAX_PATH);
+  return Lowered(path);
+}
+
+std::wstring SystemSpoolerPath() {
+  wchar_t folder[MAX_PATH] = {};
+  GetSystemDirectoryW(folder, MAX_PATH);
+  return Lowered(std::wstring(folder) + L"\\winspool.drv");
+}
 
 // A printer handle that no printer has: the spooler refuses it, but only once
 // the module has loaded the spooler to ask.
@@ -65,16 +88,25 @@ TEST(SpoolerLoading, NeitherTheLoadNorOtherRequestsLoadTheSpooler) {
   EXPECT_FALSE(SpoolerLoaded()) << "after the unload";
 }
 
-TEST(SpoolerLoading, APrinterReadLoadsItOnceAndTheUnloadReleasesIt) {
+TEST(SpoolerLoading, APrinterReadLoadsItFromTheSystemFolderAndItStaysForTheProcess) {
   ASSERT_FALSE(SpoolerLoaded());
   {
     const FreshModule module;
     ASSERT_NE(module.oupm(), nullptr);
     EXPECT_EQ(module.Configure(kNoSuchPrinter), 0);
     EXPECT_TRUE(SpoolerLoaded()) << "the read should have loaded winspool.drv";
+    EXPECT_EQ(SpoolerPath(), SystemSpoolerPath());
     EXPECT_EQ(module.Configure(kNoSuchPrinter), 0);  // the second read reuses it
   }
-  EXPECT_FALSE(SpoolerLoaded()) << "the unload should have released winspool.drv";
+  // Freed by the detach, it would be gone now: this program holds no reference.
+  EXPECT_TRUE(SpoolerLoaded()) << "the unload released winspool.drv (from DllMain)";
+  {
+    // A later load of the module reads through the spooler it left.
+    const FreshModule module;
+    ASSERT_NE(module.oupm(), nullptr);
+    EXPECT_EQ(module.Configure(kNoSuchPrinter), 0);
+  }
+  EXPECT_TRUE(SpoolerLoaded());
 }
 
 // Run by spooler_missing_check, with Wine told not to load winspool.drv.

@@ -153,6 +153,42 @@ TEST(StandInLibrary, PairsAndLoadsForEachPrinter) {
   }
 }
 
+// The address space the process holds, free regions left out.
+std::uint64_t AddressSpaceInUse() {
+  std::uint64_t total = 0;
+  MEMORY_BASIC_INFORMATION region;
+  const char* at = nullptr;
+  while (VirtualQuery(at, &region, sizeof region) == sizeof region) {
+    if (region.State != MEM_FREE) total += region.RegionSize;
+    at = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+  }
+  return total;
+}
+
+// The library alone, loaded, asked and unloaded as request 1003 does it, many
+// times: what one cycle takes, it gives back (each cycle once left about
+// 150 KiB behind, 120 MiB over 800).
+TEST(StandInLibrary, LoadAndAskCyclesLeaveTheAddressSpaceFlat) {
+  const DescriptionFile description(kFitted);
+  using IntegerEntry = std::int32_t (*)(void*, const char*, std::uint32_t, std::int32_t*);
+  const auto cycle = [&] {
+    HMODULE library = LoadLibraryA(StandInLibraryPath().c_str());
+    ASSERT_NE(library, nullptr);
+    const auto entry =
+        reinterpret_cast<IntegerEntry>(reinterpret_cast<void (*)()>(GetProcAddress(library, "KTZADC_GetValueInteger")));
+    ASSERT_NE(entry, nullptr);
+    std::int32_t memory = 0;
+    EXPECT_EQ(entry(description.Context(), "MemorySizeInMByte", 0, &memory), 0);
+    EXPECT_EQ(memory, 512);
+    ASSERT_TRUE(FreeLibrary(library));
+  };
+  for (int i = 0; i < 20; ++i) cycle();  // the C runtime's heap settles first
+  const std::uint64_t before = AddressSpaceInUse();
+  for (int i = 0; i < 800 && !HasFatalFailure(); ++i) cycle();
+  const std::uint64_t after = AddressSpaceInUse();
+  EXPECT_LE(after, before + 1024 * 1024) << "grew by " << (after - before) / 1024 << " KiB over 800 cycles";
+}
+
 TEST(StandInLibrary, WithoutTheStringExport) {
   FreshModule module;
   const DescriptionFile description(kFitted);

@@ -16,15 +16,15 @@ expect() {  # expect NAME OUTPUT LINE...
 
 out=$(run autoconfig --library "$bin/qdpscssx.dll" --description "$samples/with-tray-module.txt")
 expect "tray module fitted" "$out" \
-  "option library       qdpscssx.dll" \
-  "object identifier    1.3.6.1.4.1.32473.8.62.1.19.4.28" \
+  "option library       \"qdpscssx.dll\"" \
+  "object identifier    \"1.3.6.1.4.1.32473.8.62.1.19.4.28\"" \
   "pairs                4" \
-  "  QDDuplexOption             True" \
-  "  QDPaperTrayConfiguration   1TrayModule" \
-  "  InstalledMemory            1280Meg" \
-  "  QDHardDisk                 True" \
-  "network address      192.0.2.41" \
-  "community name       public" \
+  "  \"QDDuplexOption\"             \"True\"" \
+  "  \"QDPaperTrayConfiguration\"   \"1TrayModule\"" \
+  "  \"InstalledMemory\"            \"1280Meg\"" \
+  "  \"QDHardDisk\"                 \"True\"" \
+  "network address      \"192.0.2.41\"" \
+  "community name       \"public\"" \
   "SNMP version         2"
 
 out=$(run --json autoconfig --library "$bin/qdpscssx.dll" --model 8741 --description "$samples/without-tray-module.txt")

@@ -27,7 +27,19 @@ shape() {  # shape COMMAND ARGS...: --json output has the command's documented s
   [ "$got" = 0 ] || [ "${SHAPE_EXIT:-0}" = "$got" ] || bad "'--json $command $*' exited $got: $(cat "$scratch/err")"
   /usr/bin/python3 "$here/check_json_schema.py" "$schemas" "$command" <"$scratch/out" ||
     bad "'--json $command $*' does not validate against $command.schema.json"
+  # The schema alone, as a plain validator reads it: Debian's command line,
+  # and the check again under another jsonschema when PATH has one.
+  /usr/bin/python3 -m jsonschema -i "$scratch/out" "$schemas/$command.schema.json" >"$scratch/plain" 2>&1 ||
+    bad "'--json $command $*' does not validate with python3 -m jsonschema: $(head -c 300 "$scratch/plain")"
+  if [ -n "$other_python" ]; then
+    "$other_python" "$here/check_json_schema.py" "$schemas" "$command" <"$scratch/out" >"$scratch/plain" 2>&1 ||
+      bad "'--json $command $*' does not validate under $other_python: $(head -c 300 "$scratch/plain")"
+  fi
 }
+other_python=$(command -v python3)
+if [ "$(realpath "$other_python")" = "$(realpath /usr/bin/python3)" ] || ! "$other_python" -c 'import jsonschema' 2>/dev/null; then
+  other_python=
+fi
 
 library=$bin/qdpscssx.dll
 with_tray=$samples/with-tray-module.txt
@@ -44,6 +56,11 @@ expect 0 "Software" strings
 expect 0 "file version +\"0\.3\.1281\.4208\"" version
 expect 0 "^dezariz-host [0-9]+\.[0-9]+\.[0-9]+$" --version
 expect 0 "version block file version 0\.3\.1281\.4208, product version 4\.2\.8\.37; build id [0-9a-f]+" --version
+expect 0 "^  --version +this program's version" --help
+run --json --version >"$scratch/out" || bad "'--json --version' failed: $(cat "$scratch/err")"
+/usr/bin/python3 "$here/check_json_schema.py" "$schemas" program-version <"$scratch/out" ||
+  bad "'--json --version' does not validate against program-version.schema.json"
+grep -q '"file_version": "0.3.1281.4208"' "$scratch/out" || bad "'--json --version' does not give the file version: $(cat "$scratch/out")"
 expect 0 "found 4 options" session --library "$library" --description "$with_tray"
 
 # Request codes as query reads them: negative, hex, after --; unknown codes are asked too.
@@ -74,7 +91,8 @@ for args in models "query 108" "query 1006 --in 4" "autoconfig --library $librar
 done
 
 # One schema per command, and no schema without its command.
-commands=$(run --help | sed -n '/^commands:/,/^$/p' | awk '/^  [a-z]/ { print $1 }' | sort)
+# One schema per command, and program-version for --json --version.
+commands=$({ run --help | sed -n '/^commands:/,/^$/p' | awk '/^  [a-z]/ { print $1 }'; echo program-version; } | sort)
 schemas_present=$(cd "$schemas" && ls -- *.schema.json | sed 's/\.schema\.json$//' | sort)
 [ -n "$commands" ] && [ "$commands" = "$schemas_present" ] ||
   bad "commands [$(echo $commands)] and schemas [$(echo $schemas_present)] differ"
@@ -189,7 +207,8 @@ done <<EOF_CASES
 2|--library PATH is required|session
 2|help: unexpected argument|help query extra
 1|cannot load module .*error 126 \(|--module 'Z:\\no\\such\\module.dll' models
-1|cannot load module .*error 193 \(|--module '$(winpath "$schemas/query.schema.json")' models
+1|cannot load module .*error 193 \(Bad EXE format for Z:.*query\.schema\.json\)$|--module '$(winpath "$schemas/query.schema.json")' models
+1|option library .* cannot be loaded: error 193 \([^%]*query\.schema\.json[^%]*\)$|autoconfig --library '$(winpath "$schemas/query.schema.json")'
 1|has no OupmFunction export|--module '$(winpath "$library")' models
 1|cannot create folder .*error 3 \(|images 'Z:\\no\\such\\parent\\dir'
 1|cannot write .*error 3 \(|picture KTPaperTrayConfiguration=1TrayModule --png 'Z:\\no\\such\\dir\\p.png'

@@ -7,6 +7,8 @@
 # as C99 and C++17 and run under Wine beside the installed module; the
 # module hardened (stack guard, fortified calls, read-only resources, no
 # static spooler import) with one build identifier shared by its debug file;
+# the package refusing a native build and found by CMake's example toolchain
+# through dezariz_DIR; the installed host stripped like the module;
 # a host project outside the tree that finds the package and uses it both
 # ways; and one version in the header, the package and the host.
 # Usage: check_install.sh CMAKE BUILD_DIR SOURCE_DIR BUILT_DLL WINE_EXEC VERSION [LANGUAGES]
@@ -29,20 +31,14 @@ prefix=$scratch/prefix
   || { cat "$scratch/install.log"; echo "FAIL: cmake --install failed"; exit 1; }
 
 # Exactly these files: no stand-in option library or test program.
-expected='./bin/dezariz.dll
-./bin/dezariz.dll.debug
-./include/dezariz/oupm.h
-./include/dezariz/oupm_version.h
-./lib/cmake/dezariz/dezarizConfig.cmake
-./lib/cmake/dezariz/dezarizConfigVersion.cmake
-./lib/libdezariz.dll.a
-./share/doc/dezariz/CHANGELOG.md
-./share/doc/dezariz/LICENSE
-./share/doc/dezariz/README.md'
-for language in ${languages//;/ }; do
-  expected+=$'\n'"./bin/dezariz-$language.dll"$'\n'"./bin/dezariz-$language.dll.debug"
-done
-expected=$(LC_ALL=C sort <<<"$expected")
+expected=$( { printf '%s\n' ./bin/dezariz.dll ./bin/dezariz.dll.debug ./include/dezariz/oupm.h \
+  ./include/dezariz/oupm_version.h ./lib/cmake/dezariz/dezarizConfig.cmake \
+  ./lib/cmake/dezariz/dezarizConfigVersion.cmake ./lib/libdezariz.dll.a ./share/doc/dezariz/CHANGELOG.md \
+  ./share/doc/dezariz/CONTRIBUTING.md ./share/doc/dezariz/LICENSE ./share/doc/dezariz/README.md
+  (cd "$source" && find docs -name '*.md' | sed 's|^|./share/doc/dezariz/|')
+  for language in ${languages//;/ }; do
+    printf '%s\n' "./bin/dezariz-$language.dll" "./bin/dezariz-$language.dll.debug"
+  done; } | LC_ALL=C sort)
 actual=$(cd "$prefix" && find . -type f -o -type l | LC_ALL=C sort)
 [ "$actual" = "$expected" ] || bad "installed files are:"$'\n'"$actual"$'\n'"expected:"$'\n'"$expected"
 
@@ -50,7 +46,8 @@ dll=$prefix/bin/dezariz.dll
 # The split is made at build time, so the tests have run against this very file.
 cmp -s "$dll" "$built_dll" || bad "the installed module differs from the built one ($built_dll)"
 for pair in "include/dezariz/oupm.h:include/dezariz/oupm.h" "share/doc/dezariz/README.md:README.md" \
-            "share/doc/dezariz/CHANGELOG.md:CHANGELOG.md" "share/doc/dezariz/LICENSE:LICENSE"; do
+            "share/doc/dezariz/CHANGELOG.md:CHANGELOG.md" "share/doc/dezariz/LICENSE:LICENSE" \
+            "share/doc/dezariz/CONTRIBUTING.md:CONTRIBUTING.md" "share/doc/dezariz/docs/integrators.md:docs/integrators.md"; do
   cmp -s "$prefix/${pair%%:*}" "$source/${pair#*:}" || bad "${pair%%:*} is not a copy of ${pair#*:}"
 done
 
@@ -161,15 +158,55 @@ else
   cmp -s "$consumer/dezariz.dll" "$dll" || bad "the host project's build did not copy the installed module beside it"
 fi
 
+# The same project as an integrator's own set-up builds it: a toolchain file
+# written like CMake's cross-compiling example, whose package searches are
+# re-rooted (CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY), so the package is named
+# by dezariz_DIR, the README's second route.
+cat >"$scratch/example-toolchain.cmake" <<'EOF'
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+EOF
+rerooted=$scratch/consumer-rerooted
+if ! "$cmake" -S "$source/tests/install/consumer" -B "$rerooted" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+       -DCMAKE_TOOLCHAIN_FILE="$scratch/example-toolchain.cmake" -Ddezariz_DIR="$prefix/lib/cmake/dezariz" \
+       >"$scratch/rerooted.log" 2>&1 || ! "$cmake" --build "$rerooted" >>"$scratch/rerooted.log" 2>&1; then
+  cat "$scratch/rerooted.log"
+  bad "the host project does not build with CMake's example toolchain and -Ddezariz_DIR"
+else
+  out=$("$wine_exec" "$rerooted/links_module.exe" 2>&1 | tr -d '\r')
+  [ "$out" = "linked: model 8742, feature 1 QDHardDisk, header $version, package $version" ] \
+    || bad "the host project built with CMake's example toolchain printed '$out'"
+fi
+
+# A native build that forgot its toolchain file is refused by the package,
+# with the reason, before anything is built.
+if "$cmake" -S "$source/tests/install/consumer" -B "$scratch/consumer-native" -G Ninja \
+     -DCMAKE_PREFIX_PATH="$prefix" >"$scratch/native.log" 2>&1; then
+  bad "the package accepted a native Linux build"
+else
+  grep -q 'dezariz is a 64-bit Windows module' "$scratch/native.log" && grep -q 'CMAKE_TOOLCHAIN_FILE' "$scratch/native.log" \
+    || { cat "$scratch/native.log"; bad "the package's refusal of a native build does not name Windows and the toolchain file"; }
+fi
+
 # The tools component, on top: the host beside the installed module answers
 # as the built host does beside the built module.
 "$cmake" --install "$build" --prefix "$prefix" --component tools >"$scratch/install-tools.log" 2>&1 \
   || { cat "$scratch/install-tools.log"; bad "cmake --install --component tools failed"; }
-for file in bin/dezariz-host.exe share/dezariz/option-library-standin/qdpscssx.dll \
+for file in bin/dezariz-host.exe bin/dezariz-host.exe.debug share/dezariz/option-library-standin/qdpscssx.dll \
             share/dezariz/option-library-standin/samples/with-tray-module.txt; do
   [ -f "$prefix/$file" ] || bad "the tools component did not install $file"
 done
 if [ -f "$prefix/bin/dezariz-host.exe" ]; then
+  host_debug=$(sections "$prefix/bin/dezariz-host.exe" | grep '^\.debug_' | tr '\n' ' ')
+  [ -z "$host_debug" ] || bad "the installed host still has debug sections: $host_debug"
+  sections "$prefix/bin/dezariz-host.exe" | grep -qx '\.gnu_debuglink' || bad "the installed host has no debug link"
   installed=$("$wine_exec" "$prefix/bin/dezariz-host.exe" models --json 2>&1)
   reference=$("$wine_exec" "$(dirname "$built_dll")/dezariz-host.exe" models --json 2>&1)
   [ -n "$installed" ] && [ "$installed" = "$reference" ] \
@@ -177,6 +214,18 @@ if [ -f "$prefix/bin/dezariz-host.exe" ]; then
   # The schemas its help names, where it names them, describe what it prints.
   "$wine_exec" "$prefix/bin/dezariz-host.exe" --help 2>&1 | grep -qF 'share\dezariz\schemas\COMMAND.schema.json' \
     || bad "the installed host's help does not name its installed schemas"
+  # Its help speaks of the installation: its own name and the installed
+  # stand-in, and that example runs as printed.
+  help=$("$wine_exec" "$prefix/bin/dezariz-host.exe" autoconfig --help 2>&1 | tr -d '\r')
+  grep -qE 'tools/host|build/' <<<"$help" && bad "the installed host's help names build-tree paths: $help"
+  example=$(sed -n '/^example:$/{n;s/^  dezariz-host //p}' <<<"$help")
+  if [ -z "$example" ]; then
+    bad "the installed host's autoconfig --help has no example for dezariz-host: $help"
+  else
+    read -ra words <<<"$example"
+    out=$("$wine_exec" "$prefix/bin/dezariz-host.exe" "${words[@]}" 2>&1 | tr -d '\r') \
+      && grep -q '^pairs  *4$' <<<"$out" || bad "the installed help's example '$example' did not find 4 options: $out"
+  fi
   /usr/bin/python3 "$source/tests/host/check_json_schema.py" "$prefix/share/dezariz/schemas" models <<<"$installed" \
     || bad "the installed host's 'models --json' does not validate against the installed schema"
 fi

@@ -1,5 +1,5 @@
 // The real DLL under Wine's loader: it loads, answers, sees a thread come and
-// go, unloads, and loads again; its string 1 is the settings key, in Italian.
+// go, unloads, and loads again; its one export is ordinal 1; its string 1 is the settings key, in Italian.
 #include <windows.h>
 
 #include <cstdint>
@@ -43,6 +43,19 @@ TEST(ModuleLoad, LoadsAnswersSurvivesAThreadAndUnloads) {
     EXPECT_TRUE(FreeLibrary(module));
     EXPECT_EQ(GetModuleHandleW(L"dezariz.dll"), nullptr) << "still mapped";
   }
+}
+
+// The export table as the loader reads it: ordinal 1 is OupmFunction, and no
+// ordinal either side of it names anything.
+TEST(ModuleLoad, OrdinalOneIsTheExportAndTheOnlyOne) {
+  HMODULE module = LoadLibraryW(ModulePath().c_str());
+  ASSERT_NE(module, nullptr);
+  const FARPROC byName = GetProcAddress(module, OUPM_EXPORT_NAME);
+  ASSERT_NE(byName, nullptr);
+  EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(1)), byName);
+  EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(0)), nullptr);
+  EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(2)), nullptr);
+  FreeLibrary(module);
 }
 
 TEST(ModuleLoad, StringOneIsTheSettingsKeyInItalian) {

@@ -54,6 +54,25 @@ for script in tools/* tools/test.d/*; do
   [ "$(cat "$scratch/err")" = "$want" ] || bad "'$script --no-such-option' said '$(cat "$scratch/err")', expected '$want'"
   [ -f "$scratch/calls" ] && bad "'$script --no-such-option' ran: $(cat "$scratch/calls")"
 done
+# Options given twice are refused by name, as the host refuses them, and a
+# command's --help is that command's usage alone.
+while IFS='|' read -r want pattern args; do
+  [ -z "$want" ] && continue
+  read -ra words <<<"$args"
+  rm -f "$scratch/calls"
+  out=$(PATH=$scratch/bin:$PATH "${words[@]}" 2>"$scratch/err"); got=$?
+  [ "$got" = "$want" ] || bad "'$args' exited $got, expected $want"
+  grep -qE -- "$pattern" <<<"$out"$'\n'"$(cat "$scratch/err")" || bad "'$args' printed nothing matching /$pattern/"
+  [ -f "$scratch/calls" ] && bad "'$args' ran: $(cat "$scratch/calls")"
+done <<'EOF_CASES'
+2|^tools/test: --quick given twice|tools/test --quick --quick
+2|^tools/gallery: --module given twice|tools/gallery --module a.dll --module b.dll
+2|^tools/gallery: --pseudo and --module both name a module|tools/gallery --pseudo --module b.dll
+0|^usage: tools/l10n check \[--no-fit\]|tools/l10n check --help
+0|^usage: tools/l10n new LL |tools/l10n new -h
+EOF_CASES
+out=$(tools/l10n stats --help)
+grep -q 'tools/l10n new' <<<"$out" && bad "'tools/l10n stats --help' prints every command's usage: $out"
 [ "$checked" -ge 8 ] || bad "only $checked scripts found in $root/tools"
 [ $fail -eq 0 ] && echo "ok: $checked scripts give their help and refuse an unknown argument in one line"
 exit $fail

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Reads the built DLL's headers and fails when it is not what a Windows host
 # expects: a PE32+ x86-64 DLL named dezariz.dll whose only export is
-# OupmFunction, by name, importing system DLLs only.
+# OupmFunction, by name, in a table of one slot from ordinal 1, importing
+# system DLLs only.
 set -u
 dll=$1
 objdump=x86_64-w64-mingw32-objdump
@@ -22,6 +23,13 @@ names=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$headers" | sed -n 
 [ "$names" = "OupmFunction" ] || bad "exported names are [$(tr '\n' ' ' <<<"$names")], expected exactly OupmFunction"
 entries=$(sed -n '/Export Address Table/,/Ordinal\/Name Pointer/p' <<<"$headers" | grep -cE '^[[:space:]]*\[[[:space:]]*[0-9]+\]')
 [ "$entries" = "1" ] || bad "export address table has $entries entries, expected 1 (no ordinal-only exports)"
+# The table's own fields, empty slots counted: one slot, ordinal base 1, one name.
+base=$(sed -n 's/^Ordinal Base[[:space:]]*\([0-9]*\)$/\1/p' <<<"$headers")
+[ "$base" = "1" ] || bad "export ordinal base is '$base', expected 1"
+slots=$(sed -n 's/^[[:space:]]*Export Address Table[[:space:]]*\([0-9a-f]*\)$/\1/p' <<<"$headers" | head -n 1)
+[ "$slots" = "00000001" ] || bad "export address table has $((16#${slots:-0})) slots, expected 1"
+name_count=$(sed -n 's/^[[:space:]]*\[Name Pointer\/Ordinal\] Table[[:space:]]*\([0-9a-f]*\)$/\1/p' <<<"$headers")
+[ "$name_count" = "00000001" ] || bad "export name table has $((16#${name_count:-0})) names, expected 1"
 
 imports=$(sed -n 's/^[[:space:]]*DLL Name: \(.*\)$/\1/p' <<<"$headers" | tr 'A-Z' 'a-z' | sort -u)
 [ -n "$imports" ] || bad "no import table found"

@@ -39,6 +39,13 @@
 
 #include "dezariz/oupm.h"
 
+// The static C++ library allocates its emergency exception pool (about 70 KiB)
+// at each load and frees it only when asked: without this, every load and
+// unload of this DLL left the pool behind in the C runtime's heap.
+namespace __gnu_cxx {
+void __freeres();
+}  // namespace __gnu_cxx
+
 namespace {
 
 constexpr std::int32_t kNotFound = 2;
@@ -208,8 +215,10 @@ std::int32_t Answer(char kind, void* context, const char* name, std::uint32_t in
 
 extern "C" {
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) self = instance;
+  // Unloaded, not the process ending: the static C++ library's pool goes too.
+  if (reason == DLL_PROCESS_DETACH && reserved == nullptr) __gnu_cxx::__freeres();
   return TRUE;
 }
 

@@ -22,6 +22,13 @@
 #include <cstring>
 #include <string>
 
+// The static C++ library allocates its emergency exception pool (about 70 KiB)
+// at each load and frees it only when asked: without this, every load and
+// unload of this DLL left the pool behind in the C runtime's heap.
+namespace __gnu_cxx {
+void __freeres();
+}  // namespace __gnu_cxx
+
 namespace {
 
 constexpr std::int32_t kNotFound = 2;       // no line for the name
@@ -95,12 +102,13 @@ bool ParseInteger(const std::string& text, long long* number) {
 
 extern "C" {
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     self = instance;
     CountInEnvironment("QDPSCSSX_STANDIN_LOADS");
   } else if (reason == DLL_PROCESS_DETACH) {
     CountInEnvironment("QDPSCSSX_STANDIN_FREES");
+    if (reserved == nullptr) __gnu_cxx::__freeres();  // unloaded, not the process ending
   }
   return TRUE;
 }
