@@ -99,7 +99,7 @@ done
 mkdir -p "$scratch/consumer"
 cat >"$scratch/consumer/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.25)
-project(language_consumer LANGUAGES NONE)
+project(language_consumer LANGUAGES C)
 find_package(dezariz 1.0 REQUIRED CONFIG)
 message(STATUS "languages: ${dezariz_LANGUAGES}")
 foreach(language IN LISTS dezariz_LANGUAGES)
@@ -107,7 +107,9 @@ foreach(language IN LISTS dezariz_LANGUAGES)
   message(STATUS "module_${language}: ${location}")
 endforeach()
 CMAKE
-package=$("$cmake" -S "$scratch/consumer" -B "$scratch/consumer/build" -DCMAKE_PREFIX_PATH="$prefix" 2>&1)
+# The package is for 64-bit Windows projects: the consumer is configured as one.
+package=$("$cmake" -S "$scratch/consumer" -B "$scratch/consumer/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" 2>&1)
 grep -q -- "-- languages: de;es$" <<<"$package" || bad "the package names the languages as: $package"
 for language in es de; do
   grep -q -- "-- module_$language: $prefix/bin/dezariz-$language.dll$" <<<"$package" \
