@@ -199,7 +199,7 @@ fi
 # as the built host does beside the built module.
 "$cmake" --install "$build" --prefix "$prefix" --component tools >"$scratch/install-tools.log" 2>&1 \
   || { cat "$scratch/install-tools.log"; bad "cmake --install --component tools failed"; }
-for file in bin/dezariz-host.exe bin/dezariz-host.exe.debug share/dezariz/option-library-standin/qdpscssx.dll \
+for file in bin/dezariz-host.exe bin/dezariz-host.exe.debug bin/trace/dezariz.dll share/dezariz/option-library-standin/qdpscssx.dll \
             share/dezariz/option-library-standin/samples/with-tray-module.txt; do
   [ -f "$prefix/$file" ] || bad "the tools component did not install $file"
 done
