@@ -3,7 +3,11 @@
 #   bin/dezariz.dll.debug           its debug information, named by the module's GNU debug link
 #   include/dezariz/oupm.h          the integrators' header, and oupm_version.h, which it includes
 #   lib/libdezariz.dll.a            the import library, for a host that links the export
-#   lib/cmake/dezariz/              the CMake package: targets dezariz::oupm and dezariz::module
+#   bin/dezariz-LL.dll              each language module built from resources/l10n/LL.po
+#                                   (component `languages`, installed by default), with its
+#   bin/dezariz-LL.dll.debug        debug file (component `debug`)
+#   lib/cmake/dezariz/              the CMake package: targets dezariz::oupm, dezariz::module and
+#                                   one dezariz::module_LL per language module
 #   share/doc/dezariz/              README.md, CONTRIBUTING.md, CHANGELOG.md, LICENSE and the
 #                                   guides in docs/
 # The debug files are a component of their own, `debug`, installed by default
@@ -40,6 +44,22 @@ install(PROGRAMS $<TARGET_FILE:dezariz> DESTINATION ${CMAKE_INSTALL_BINDIR} COMP
 install(FILES $<TARGET_FILE:dezariz>.debug DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT debug)
 # For a host that calls the header's prototype rather than GetProcAddress.
 install(FILES $<TARGET_LINKER_FILE:dezariz> DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT module)
+
+# The language modules: every translation's, not the pseudo locale's (a
+# measuring aid of the build). Each was split like the module where its
+# target is defined (resources/l10n.cmake).
+set(DEZARIZ_INSTALLED_LANGUAGES "")
+foreach(pair IN LISTS DEZARIZ_LANGUAGE_MODULES)
+  string(REPLACE "|" ";" pair ${pair})
+  list(GET pair 0 language_target)
+  if(language_target STREQUAL "dezariz-pseudo")
+    continue()
+  endif()
+  install(PROGRAMS $<TARGET_FILE:${language_target}> DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT languages)
+  install(FILES $<TARGET_FILE:${language_target}>.debug DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT debug)
+  string(REPLACE "dezariz-" "" language ${language_target})
+  list(APPEND DEZARIZ_INSTALLED_LANGUAGES ${language})
+endforeach()
 
 # The package: written by hand rather than exported, since the module's
 # targets are the build's own layers; the two imported targets name the
@@ -98,5 +118,5 @@ set_tests_properties(release_archive_check PROPERTIES LABELS "win64;install;bina
 add_test(NAME install_check
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/check_install.sh
           ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR} $<TARGET_FILE:dezariz>
-          ${PROJECT_SOURCE_DIR}/tools/wine-exec ${PROJECT_VERSION})
+          ${PROJECT_SOURCE_DIR}/tools/wine-exec ${PROJECT_VERSION} "${DEZARIZ_INSTALLED_LANGUAGES}")
 set_tests_properties(install_check PROPERTIES LABELS "win64;install;binary" TIMEOUT ${DEZARIZ_LONG_TEST_TIMEOUT})

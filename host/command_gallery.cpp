@@ -1,9 +1,10 @@
 // gallery DIR: creates every dialog of the module as the host does, saves a
 // picture of each as DIR\<id>.png and writes DIR\index.html showing them all,
 // by dialog group with a table of contents, and the pop-up menus' items; the
-// pictures of DIR\images link back to the dialogs that show them. The pages
-// are in the module's own language: its title, lang and the time picker's
-// format.
+// pictures of DIR\images link back to the dialogs that show them. The pages'
+// own words are English (lang "en"); each text taken from the module is
+// marked with the language its dialogs are stored under, which also gives the
+// titles' language name and the time picker's format.
 //
 // Wine's null display driver paints nothing, so this runs on a real display:
 // tools/gallery starts one with Xvfb and Wine's X11 driver.
@@ -258,7 +259,7 @@ std::string IdList(const std::vector<int>& ids) {
 }
 
 // A pop-up menu's items, for the page and as data.
-std::string MenuHtml(HMODULE module, const std::wstring& name, Json* data) {
+std::string MenuHtml(HMODULE module, const std::wstring& name, const std::string& tag, Json* data) {
   std::string out = "<li><b>" + Html(Utf8(name)) + "</b>: ";
   *data = {{"name", Utf8(name)}, {"items", Json::array()}};
   HMENU menu = LoadMenuW(module, name.c_str());
@@ -269,7 +270,8 @@ std::string MenuHtml(HMODULE module, const std::wstring& name, Json* data) {
     GetMenuStringW(popup, i, text, 128, MF_BYPOSITION);
     const UINT id = GetMenuItemID(popup, i);
     out += i ? " · " : "";
-    out += text[0] ? "“" + Html(Utf8(text)) + "” (" + std::to_string(id) + ")" : std::string("separator");
+    out += text[0] ? "“<span lang=\"" + Html(tag) + "\">" + Html(Utf8(text)) + "</span>” (" + std::to_string(id) + ")"
+                   : std::string("separator");
     (*data)["items"].push_back({{"text", TextOrNull(Utf8(text))}, {"id", text[0] ? Json(id) : Json(nullptr)}});
   }
   DestroyMenu(menu);
@@ -362,9 +364,14 @@ const char kStyle[] =
     "td img{max-width:100%;height:auto;image-rendering:pixelated;image-rendering:crisp-edges}"
     "</style>";
 
-std::string PageHead(const PageLanguage& language, const std::string& title) {
-  return "<!DOCTYPE html>\n<html lang=\"" + Html(language.tag) + "\"><head><meta charset=\"utf-8\"><title>" +
-         Html(title) + "</title>\n" + kStyle + "</head><body>\n";
+std::string PageHead(const std::string& title) {
+  return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + Html(title) + "</title>\n" +
+         kStyle + "</head><body>\n";
+}
+
+// A text of the module, in the module's language within the English page.
+std::string ModuleText(const PageLanguage& language, const std::wstring& text) {
+  return "<span lang=\"" + Html(language.tag) + "\">" + Html(Utf8(text)) + "</span>";
 }
 
 // A picture of the images listing as the dialog index names it: "icon:10005".
@@ -382,11 +389,12 @@ std::string PictureAnchor(const std::string& picture) {
   return anchor;
 }
 
-std::string Figure(const Shot& s, const DialogNotes* note, const std::set<std::string>& stored) {
+std::string Figure(const Shot& s, const DialogNotes* note, const std::set<std::string>& stored,
+                   const PageLanguage& language) {
   const std::string id = std::to_string(s.id);
   std::string html = "<figure id=\"d" + id + "\"><img src=\"" + id + ".png\" alt=\"dialog " + id +
                      "\">\n<figcaption><b>" + id + "</b>" + (note ? " <code>" + Html(note->name) + "</code>" : "") +
-                     " “" + Html(Utf8(s.caption)) + "” — " + (s.extended ? "DIALOGEX" : "DIALOG") + ", " +
+                     " “" + ModuleText(language, s.caption) + "” — " + (s.extended ? "DIALOGEX" : "DIALOG") + ", " +
                      std::to_string(s.cx) + " × " + std::to_string(s.cy) + " units, " + std::to_string(s.controls) +
                      " controls";
   if (!s.hidden.empty()) html += "; hidden: " + IdList(s.hidden);
@@ -414,7 +422,7 @@ std::string DialogsPage(const std::string& moduleName, const PageLanguage& langu
   for (const Shot& s : shots)
     if (groupOf(s) == other && std::find(groups.begin(), groups.end(), other) == groups.end()) groups.push_back(other);
   const std::string title = "Dialogs of " + moduleName + " in " + language.name;
-  std::string html = PageHead(language, title) + "<h1>" + Html(title) + "</h1>\n<p>" + std::to_string(shots.size()) +
+  std::string html = PageHead(title) + "<h1>" + Html(title) + "</h1>\n<p>" + std::to_string(shots.size()) +
                      " dialogs as the dialog manager creates them from the module, stored under language " +
                      std::to_string(LANGIDFROMLCID(language.lcid)) +
                      ". Dotted outlines mark empty picture and icon controls, which the host fills at run time; hidden "
@@ -430,8 +438,9 @@ std::string DialogsPage(const std::string& moduleName, const PageLanguage& langu
       auto found = notes.find(s.id);
       const DialogNotes* note = found == notes.end() ? nullptr : &found->second;
       items += "<li><a href=\"#d" + std::to_string(s.id) + "\">" + std::to_string(s.id) + "</a> " +
-               (note ? "<code>" + Html(note->name) + "</code> " : "") + "“" + Html(Utf8(s.caption)) + "”</li>\n";
-      figures += Figure(s, note, stored);
+               (note ? "<code>" + Html(note->name) + "</code> " : "") + "“" + ModuleText(language, s.caption) +
+               "”</li>\n";
+      figures += Figure(s, note, stored, language);
     }
     if (items.empty()) continue;
     const std::string anchor = "g" + std::to_string(g + 1);
@@ -445,7 +454,7 @@ std::string DialogsPage(const std::string& moduleName, const PageLanguage& langu
 // the dialogs that show each picture.
 std::string ImagesPage(const std::string& moduleName, const PageLanguage& language, const Json& images,
                        const std::map<std::uint16_t, DialogNotes>& notes) {
-  std::string html = PageHead(language, "Pictures of " + moduleName + " in " + language.name) +
+  std::string html = PageHead("Pictures of " + moduleName + " in " + language.name) +
                      "<p><a href=\"../index.html\">← Dialogs of " + Html(moduleName) +
                      "</a></p>\n<h1>Bitmaps, icons and cursor of " + Html(moduleName) +
                      "</h1>\n<p>Each picture as stored (magenta is the transparent background) and as a dialog shows "
@@ -542,7 +551,7 @@ int Gallery(const CommandContext& context) {
   Json menuList = Json::array();
   for (const std::wstring& name : menus) {
     Json menu;
-    html += MenuHtml(module, name, &menu);
+    html += MenuHtml(module, name, language.tag, &menu);
     menuList.push_back(menu);
   }
   html +=

@@ -84,6 +84,21 @@ typedef intptr_t(DEZARIZ_CALL* OupmFunctionPtr)(int32_t request, uint32_t modelI
 #define OUPM_EXPORT_NAME "OupmFunction"
 #define OUPM_MODULE_NAME "dezariz.dll"
 
+/* Language modules. dezariz.dll is the Italian module. Each translation is
+ * the whole module again, with the same export and the same answers, its
+ * resources stored under its own language alone: dezariz-LL.dll beside
+ * dezariz.dll, LL being the translation's gettext locale name ("de", "pt_BR";
+ * "sr@latin" gives dezariz-sr-latin.dll). For a user's UI language, say the
+ * Windows locale name "pt-BR", a host tries dezariz-pt_BR.dll, then the
+ * language alone (dezariz-pt.dll), then dezariz.dll, and loads the first it
+ * finds, one module only. String OUPM_LANGUAGE_STRING_ID of the loaded module
+ * is the language identifier its resources are stored under, in decimal
+ * ("1040" in dezariz.dll, "3082" in dezariz-es.dll, "1031" in dezariz-de.dll):
+ * the language to name when the host looks a resource up by language, and
+ * how it knows that it fell back to Italian. */
+#define OUPM_LANGUAGE_MODULE_PREFIX "dezariz-"
+#define OUPM_LANGUAGE_STRING_ID 24000
+
 /* Turns what GetProcAddress returns into an OupmFunctionPtr, warning-free in
  * C and C++ (-Wall -Wextra -Wpedantic, -Wcast-function-type included): the
  * cast goes through void (*)(void), which converts to and from every function

@@ -90,9 +90,9 @@ for args in models "query 108" "query 1006 --in 4" "autoconfig --library $librar
   [ -z "$spelled" ] || bad "'$args' spells no answer otherwise than (none): $spelled"
 done
 
-# One schema per command, and no schema without its command.
-# One schema per command, and program-version for --json --version.
-commands=$({ run --help | sed -n '/^commands:/,/^$/p' | awk '/^  [a-z]/ { print $1 }'; echo program-version; } | sort)
+# One schema per command, program-version for --json --version, and the
+# tracing proxy's trace (tests/trace checks it).
+commands=$({ run --help | sed -n '/^commands:/,/^$/p' | awk '/^  [a-z]/ { print $1 }'; echo program-version; echo trace; } | sort)
 schemas_present=$(cd "$schemas" && ls -- *.schema.json | sed 's/\.schema\.json$//' | sort)
 [ -n "$commands" ] && [ "$commands" = "$schemas_present" ] ||
   bad "commands [$(echo $commands)] and schemas [$(echo $schemas_present)] differ"

@@ -11,9 +11,11 @@
 # through dezariz_DIR; the installed host stripped like the module;
 # a host project outside the tree that finds the package and uses it both
 # ways; and one version in the header, the package and the host.
-# Usage: check_install.sh CMAKE BUILD_DIR SOURCE_DIR BUILT_DLL WINE_EXEC VERSION
+# Usage: check_install.sh CMAKE BUILD_DIR SOURCE_DIR BUILT_DLL WINE_EXEC VERSION [LANGUAGES]
+# (LANGUAGES: the LL of each language module the build installs, ;-separated;
+# l10n_language_modules_check checks those modules themselves.)
 set -u
-cmake=$1 build=$2 source=$3 built_dll=$4 wine_exec=$5 version=$6
+cmake=$1 build=$2 source=$3 built_dll=$4 wine_exec=$5 version=$6 languages=${7:-}
 objdump=x86_64-w64-mingw32-objdump
 objcopy=x86_64-w64-mingw32-objcopy
 for tool in $objdump $objcopy gcc g++ x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix python3; do
@@ -33,7 +35,10 @@ expected=$( { printf '%s\n' ./bin/dezariz.dll ./bin/dezariz.dll.debug ./include/
   ./include/dezariz/oupm_version.h ./lib/cmake/dezariz/dezarizConfig.cmake \
   ./lib/cmake/dezariz/dezarizConfigVersion.cmake ./lib/libdezariz.dll.a ./share/doc/dezariz/CHANGELOG.md \
   ./share/doc/dezariz/CONTRIBUTING.md ./share/doc/dezariz/LICENSE ./share/doc/dezariz/README.md
-  (cd "$source" && find docs -name '*.md' | sed 's|^|./share/doc/dezariz/|'); } | LC_ALL=C sort)
+  (cd "$source" && find docs -name '*.md' | sed 's|^|./share/doc/dezariz/|')
+  for language in ${languages//;/ }; do
+    printf '%s\n' "./bin/dezariz-$language.dll" "./bin/dezariz-$language.dll.debug"
+  done; } | LC_ALL=C sort)
 actual=$(cd "$prefix" && find . -type f -o -type l | LC_ALL=C sort)
 [ "$actual" = "$expected" ] || bad "installed files are:"$'\n'"$actual"$'\n'"expected:"$'\n'"$expected"
 
@@ -194,7 +199,7 @@ fi
 # as the built host does beside the built module.
 "$cmake" --install "$build" --prefix "$prefix" --component tools >"$scratch/install-tools.log" 2>&1 \
   || { cat "$scratch/install-tools.log"; bad "cmake --install --component tools failed"; }
-for file in bin/dezariz-host.exe bin/dezariz-host.exe.debug share/dezariz/option-library-standin/qdpscssx.dll \
+for file in bin/dezariz-host.exe bin/dezariz-host.exe.debug bin/trace/dezariz.dll share/dezariz/option-library-standin/qdpscssx.dll \
             share/dezariz/option-library-standin/samples/with-tray-module.txt; do
   [ -f "$prefix/$file" ] || bad "the tools component did not install $file"
 done

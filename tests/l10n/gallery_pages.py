@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""Checks a gallery folder's two pages: in the module's language (lang and
-title), every dialog reachable from the table of contents and linking back
-to it, every link between the dialogs page and the pictures page landing on
-an element of the other.
+"""Checks a gallery folder's two pages: their own words in English (lang
+"en"), every text of the module on them marked with the module's language,
+the title naming the module, every dialog reachable from the table of
+contents and linking back to it, every link between the dialogs page and the
+pictures page landing on an element of the other.
 
   gallery_pages.py DIR MODULE LANG
 """
@@ -15,6 +16,7 @@ class Page(html.parser.HTMLParser):
     def __init__(self, path):
         super().__init__()
         self.ids, self.links, self.lang, self.title = set(), [], None, ''
+        self.text_langs = []  # the lang of each marked text of the module
         self.in_nav = self.in_title = False
         self.nav_links = set()
         self.figures = []
@@ -25,6 +27,8 @@ class Page(html.parser.HTMLParser):
         attrs = dict(attrs)
         if tag == 'html':
             self.lang = attrs.get('lang')
+        elif 'lang' in attrs:
+            self.text_langs.append(attrs['lang'])
         if 'id' in attrs:
             self.ids.add(attrs['id'])
         if tag == 'figure':
@@ -55,8 +59,15 @@ def main():
     images = Page(os.path.join(folder, 'images', 'index.html'))
     problems = []
     for name, page in (('index.html', dialogs), ('images/index.html', images)):
-        if page.lang != lang:
-            problems.append(f'{name}: lang="{page.lang}", not "{lang}"')
+        if page.lang != 'en':
+            problems.append(f'{name}: lang="{page.lang}", not "en" (the page\'s own words are English)')
+        others = sorted(set(page.text_langs) - {lang})
+        if others:
+            problems.append(f'{name}: texts of the module marked lang {", ".join(others)}, not "{lang}"')
+    # Each dialog's caption shows twice (contents and picture), each menu item once.
+    if len(dialogs.text_langs) < 2 * len(dialogs.figures):
+        problems.append(f'index.html: {len(dialogs.text_langs)} texts of the module marked with its language, '
+                        f'fewer than twice the {len(dialogs.figures)} dialogs')
         if module not in page.title:
             problems.append(f'{name}: the title "{page.title}" does not name {module}')
     if not dialogs.figures:

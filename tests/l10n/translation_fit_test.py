@@ -59,7 +59,9 @@ def main():
         code, out, err = run(PYTHON, os.path.join(TOOLS, 'fit.py'), '--probe', probe, '--module', module,
                              '--po', po_path, '--source', catalogue.SOURCE_PO)
         cut = [line for line in out.splitlines() if 'does not fit' in line]
-        expected = (f'fr.po: msgctxt "{LONG[0]}" (fr): button text "{LONG[1]}" does not fit: needs ')
+        line = next(number for number, text in enumerate(open(po_path, encoding='utf-8'), 1)
+                    if text == f'msgctxt "{LONG[0]}"\n')
+        expected = (f'{po_path}:{line}: msgctxt "{LONG[0]}" (fr): button text "{LONG[1]}" does not fit: needs ')
         if code != 1 or len(cut) != 1 or not cut[0].startswith(expected) or \
                 not cut[0].endswith(' px on one line, the control leaves 152 px'):
             sys.exit(f'FAIL: exit code {code}, expected 1 and one cut text, {LONG[0]}\n{out}{err}')

@@ -50,9 +50,11 @@ class Scratch(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         return path
 
-    def check(self, path):
+    def check(self, path, notes=False):
+        """Exit code and the lines of faults (with notes: the notes instead)."""
         result = run(PYTHON, os.path.join(TOOLS, 'check.py'), path, '--source', self.source)
-        return result.returncode, [line for line in result.stdout.splitlines() if not line.startswith('l10n check:')]
+        lines = [line for line in (result.stdout + result.stderr).splitlines() if not line.startswith('l10n check:')]
+        return result.returncode, [line for line in lines if line.startswith('note:') == notes]
 
     def translate(self, *args):
         result = run(PYTHON, os.path.join(TOOLS, 'translate.py'), '--dir', self.dir, *args)
@@ -61,12 +63,17 @@ class Scratch(unittest.TestCase):
 
 
 class CheckTest(Scratch):
-    def test_untouched_msginit_file_passes(self):
+    def test_untouched_msginit_file_passes_and_is_told_of_its_lost_flags(self):
         # msginit keeps no project flag and no clash list; the texts it leaves
         # empty are the source's, with the source's allowed clashes.
         path = self.plain_msginit()
         self.assertFalse(any(catalogue.READ_ONLY in e.flags for e in catalogue.load(path)))
         self.assertEqual(self.check(path), (0, []))
+        status, notes = self.check(path, notes=True)
+        self.assertEqual(len(notes), 1, notes)
+        self.assertRegex(notes[0], r'^note: \d+ entries lack flags of the template .*tools/l10n update')
+        self.translate('update')
+        self.assertEqual(self.check(path, notes=True), (0, []))
 
     def test_faults_are_found_by_their_source_entry(self):
         cases = [
@@ -79,6 +86,8 @@ class CheckTest(Scratch):
              'IDD_CONFIG_PAGE/IDC_ENABLE_ACCOUNT', 'accelerator'),
             ('own clash with a text left in the source', {'IDD_CONFIG_PAGE/IDC_ACCOUNT_TOOL': '&Employer l\'outil'}, {},
              'IDD_CONFIG_PAGE/IDC_ACCOUNT_TOOL', 'mnemonic "&e" is used again in IDD_CONFIG_PAGE'),
+            ('own clash names the letters still free', {'IDD_CONFIG_PAGE/IDC_ACCOUNT_TOOL': '&Employer l\'outil'}, {},
+             'IDD_CONFIG_PAGE/IDC_ACCOUNT_TOOL', 'free letters of this text: p, l, o, y, r, i'),
             ('translation of an old source text', {'IDD_COLOUR_BALANCE/IDC_CANCEL': 'Annuler'},
              {'IDD_COLOUR_BALANCE/IDC_CANCEL': 'Annulla prima'}, 'IDD_COLOUR_BALANCE/IDC_CANCEL',
              'run tools/l10n update'),
@@ -89,7 +98,8 @@ class CheckTest(Scratch):
                 set_texts(path, texts, msgids)
                 status, lines = self.check(path)
                 self.assertEqual(status, 1, lines)
-                self.assertTrue(lines and all(line.startswith(f'fr.po: msgctxt "{ctx}": ') for line in lines), lines)
+                where = f'{path}:{line_of(path, ctx)}: msgctxt "{ctx}": '
+                self.assertTrue(lines and all(line.startswith(where) for line in lines), lines)
                 self.assertTrue(any(says in line for line in lines), lines)
 
     def test_entry_unknown_to_the_source_fails(self):
@@ -99,8 +109,174 @@ class CheckTest(Scratch):
         catalogue.save(po, path)
         status, lines = self.check(path)
         self.assertEqual(status, 1)
-        self.assertEqual(lines, ['fr.po: msgctxt "IDD_CONFIG_PAGE/IDC_NO_SUCH": it.po has no such entry '
+        self.assertEqual(lines, [f'{path}:{line_of(path, "IDD_CONFIG_PAGE/IDC_NO_SUCH")}: '
+                                 'msgctxt "IDD_CONFIG_PAGE/IDC_NO_SUCH": it.po has no such entry '
                                  '(drop it, or run tools/l10n update)'])
+
+
+def line_of(path, ctx):
+    """The line of path that names msgctxt ctx."""
+    with open(path, encoding='utf-8', errors='replace') as f:
+        for number, line in enumerate(f, 1):
+            if line.rstrip('\n') == f'msgctxt "{ctx}"':
+                return number
+    raise AssertionError(f'{path} has no msgctxt "{ctx}"')
+
+
+def plant(path, ctx, old, new):
+    """Replaces old by new in the msgstr of ctx's entry."""
+    with open(path, 'rb') as f:
+        lines = f.read().split(b'\n')
+    start = line_of(path, ctx) - 1
+    for i in range(start, len(lines)):
+        if not lines[i].strip():
+            break
+        if lines[i].startswith(b'msgstr') and old in lines[i]:
+            lines[i] = lines[i].replace(old, new, 1)
+            break
+    else:
+        raise AssertionError(f'no {old!r} in the entry of {ctx}')
+    with open(path, 'wb') as f:
+        f.write(b'\n'.join(lines))
+
+
+SETTINGS = 'STRINGTABLE/IDS_ADVANCED_DOCUMENT_SETTINGS'
+LANGUAGE_ID = 'STRINGTABLE/IDS_LANGUAGE_ID'
+
+
+class BuildRefusesTest(Scratch):
+    """What the build runs to turn a PO file into resources (generate.py
+    header) refuses what tools/l10n check refuses, with the same FILE:LINE:
+    lines, and a file no tool can read with one line and exit code 2."""
+
+    def header(self, path):
+        out = os.path.join(self.dir, 'l10n_texts.h')
+        result = run(PYTHON, os.path.join(TOOLS, 'generate.py'), 'header', path, out, self.source)
+        return result, out
+
+    def german(self):
+        path = self.plain_msginit('de')
+        set_texts(path, {SETTINGS: 'Erweiterte Einstellungen für %s', 'IDD_COLOUR_BALANCE/CAPTION': 'Farbbalance'})
+        return path
+
+    def test_planted_slips(self):
+        cases = [
+            # name, plant (msgctxt, old bytes, new bytes), exit code, the line's msgctxt (None: no entry), what it says
+            dict(name='dropped placeholder', plant=(SETTINGS, b' %s"', b'"'), code=1, ctx=SETTINGS,
+                 says="in 'msgid' and 'msgstr' does not match"),
+            dict(name='placeholder type changed', plant=(SETTINGS, b'%s', b'%d'), code=1, ctx=SETTINGS,
+                 says='msgfmt: '),
+            dict(name='read-only text changed', plant=(REGISTRY_KEY, b'msgstr ""', b'msgstr "Software\\\\Andere\\\\"'),
+                 code=1, ctx=REGISTRY_KEY, says='a read-only text was changed'),
+            dict(name='string 24000 changed', plant=(LANGUAGE_ID, b'msgstr ""', b'msgstr "1040 "'), code=1,
+                 ctx=LANGUAGE_ID, says='the build writes it from the Language header (1031)'),
+            dict(name='string 24000 given the right number', plant=(LANGUAGE_ID, b'msgstr ""', b'msgstr "1031"'),
+                 code=1, ctx=LANGUAGE_ID, says='leave it untranslated'),
+            dict(name='syntax slip', plant=('IDD_COLOUR_BALANCE/CAPTION', b'"Farbbalance"', b'"Farb"balance"'),
+                 code=2, ctx=None, says='syntax error: unescaped double quote found'),
+            dict(name='wrong encoding', plant=(SETTINGS, 'für'.encode(), 'für'.encode('latin-1')), code=2, ctx=None,
+                 says='byte 0xFC is not UTF-8'),
+        ]
+        for case in cases:
+            with self.subTest(case['name']):
+                path = self.german()
+                ctx, old, new = case['plant']
+                line = line_of(path, ctx)
+                plant(path, ctx, old, new)
+                if case['ctx'] is None:  # the slip's own line: the msgstr below the msgctxt
+                    line += 2
+                    want = f'{path}:{line}: '
+                else:
+                    want = f'{path}:{line}: msgctxt "{ctx}": '
+                result, out = self.header(path)
+                check_status, check_lines = self.check(path)
+                outcomes = [(result.returncode, result.stderr), (check_status, '\n'.join(check_lines))]
+                if case['code'] == 2:  # no command reads such a file
+                    for command in ('stats', 'update'):
+                        other = run(PYTHON, os.path.join(TOOLS, 'translate.py'), '--dir', self.dir, command)
+                        outcomes.append((other.returncode, other.stdout + other.stderr))
+                for status, text in outcomes:
+                    self.assertEqual(status, case['code'], text)
+                    self.assertNotIn('Traceback', text)
+                    faults = [l for l in text.splitlines() if l.startswith(path + ':')]
+                    self.assertTrue(faults and all(l.startswith(want) for l in faults), text)
+                    self.assertTrue(any(case['says'] in l for l in faults), text)
+                self.assertFalse(os.path.exists(out), 'a header was written of a refused file')
+
+    def test_two_faults_are_two_lines_naming_both_entries(self):
+        path = self.german()
+        plant(path, SETTINGS, b' %s"', b'"')
+        plant(path, REGISTRY_KEY, b'msgstr ""', b'msgstr "Software\\\\Andere\\\\"')
+        result, _ = self.header(path)
+        self.assertEqual(result.returncode, 1)
+        faults = [l for l in result.stderr.splitlines() if l.startswith(path + ':')]
+        self.assertEqual({l.split(': ', 2)[1] for l in faults}, {f'msgctxt "{REGISTRY_KEY}"', f'msgctxt "{SETTINGS}"'},
+                         result.stderr)
+        self.assertEqual(len(faults), len(result.stderr.splitlines()) - 1, result.stderr)
+
+    def test_missing_header_and_unknown_language(self):
+        path = os.path.join(self.dir, 'de.po')
+        with open(path, 'w', encoding='utf-8') as f:
+            f.write('msgctxt "IDD_COLOUR_BALANCE/CAPTION"\nmsgid "Bilanciamento colori"\nmsgstr "Farbbalance"\n')
+        result, _ = self.header(path)
+        self.assertEqual((result.returncode, result.stderr.strip()),
+                         (2, f'{path}:1: no header entry (msgid "" with Content-Type and Language) before the first entry'))
+        path = self.plain_msginit('de')
+        with open(path, encoding='utf-8') as f:
+            text = f.read().replace('"Language: de\\n"', '"Language: xx\\n"')
+        with open(path, 'w', encoding='utf-8') as f:
+            f.write(text)
+        status, lines = self.check(path)
+        self.assertEqual(status, 1)
+        self.assertTrue(any(l.startswith(f'{path}:') and 'Language "xx" is no locale' in l for l in lines), lines)
+
+    def test_string_24000_is_the_language_of_the_file(self):
+        cases = [('es', '3082'), ('de', '1031'), ('fr_CA', '3084')]
+        for code, number in cases:
+            with self.subTest(code):
+                result, out = self.header(self.plain_msginit(code))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with open(out, encoding='utf-8') as f:
+                    self.assertIn(f'#define L10N_STRINGTABLE__IDS_LANGUAGE_ID "{number}"\n', f.read())
+        out = os.path.join(self.dir, 'it.h')
+        result = run(PYTHON, os.path.join(TOOLS, 'generate.py'), 'header', self.source, out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(out, encoding='utf-8') as f:
+            self.assertIn('#define L10N_STRINGTABLE__IDS_LANGUAGE_ID "1040"\n', f.read())
+
+
+class SourceRulesTest(Scratch):
+    """The rules that hold for it.po alone: a fixed text is carried word for
+    word, and every entry is one a resource script names."""
+
+    def check_source(self):
+        result = run(PYTHON, os.path.join(TOOLS, 'check.py'), self.source, '--source', self.source)
+        return result.returncode, [line for line in result.stdout.splitlines() if not line.startswith('l10n check:')]
+
+    def test_source_passes(self):
+        self.assertEqual(self.check_source(), (0, []))
+
+    def test_fixed_wording_reworded(self):
+        ctx = 'IDD_CONFIG_PAGE/CAPTION'
+        set_texts(self.source, {ctx: 'Configurazione'})
+        self.assertEqual(self.check_source(), (1, [
+            f'{self.source}:{line_of(self.source, ctx)}: msgctxt "{ctx}": the wording is fixed, but the module '
+            "would carry 'Configurazione' for 'Configuration'"]))
+
+    def test_entry_no_script_uses(self):
+        ctx = 'IDD_CONFIG_PAGE/IDC_NO_SUCH_CONTROL'
+        po = catalogue.load(self.source)
+        po.append(catalogue.polib.POEntry(msgctxt=ctx, msgid='Nessuno', msgstr='Nessuno'))
+        catalogue.save(po, self.source)
+        self.assertEqual(self.check_source(), (1, [
+            f'{self.source}:{line_of(self.source, ctx)}: msgctxt "{ctx}": no resource script uses this entry']))
+
+
+class CommandLineTest(unittest.TestCase):
+    def test_no_command_is_bad_usage(self):
+        result = run('bash', os.path.join(ROOT, 'tools', 'l10n'))
+        self.assertEqual(result.returncode, 2)
+        self.assertIn('usage: tools/l10n', result.stderr)
 
 
 class RoundTripTest(Scratch):
@@ -142,7 +318,84 @@ class RoundTripTest(Scratch):
                              old.msgctxt)
         stats = self.translate('stats').splitlines()
         # The registry key says what the source says; the caption waits for a translator.
-        self.assertEqual(stats[1].split(), ['fr', 'fr.po', '1', '1', str(len(after) - 2)])
+        self.assertEqual(stats[1].split()[:5], ['fr', 'fr.po', '1', '1', str(len(after) - 2)])
+        self.assertIn('the Italian one (no fr.agreement.txt)', stats[1])
+
+    def test_stats_count_as_msgfmt_does(self):
+        # A changed read-only text (which the check refuses) is translated to msgfmt too.
+        path = self.plain_msginit('de')
+        set_texts(path, {REGISTRY_KEY: 'Software\\Andere\\', 'IDD_COLOUR_BALANCE/CAPTION': 'Farbbalance',
+                         'IDD_CONFIG_PAGE/CAPTION': 'Konfiguration'})
+        po = catalogue.load(path)
+        po.find('IDD_CONFIG_PAGE/CAPTION', by='msgctxt').flags.append('fuzzy')
+        catalogue.save(po, path)
+        result = run('msgfmt', '--statistics', '-o', os.devnull, path)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        numbers = [int(word) for word in result.stderr.replace(',', ' ').split() if word.isdigit()]
+        row = next(line for line in self.translate('stats').splitlines() if line.startswith('de '))
+        self.assertEqual([int(word) for word in row.split()[2:5]], numbers)
+
+
+class AgreementTest(Scratch):
+    """A translation's own agreement document, LL.agreement.txt in UTF-8 beside
+    LL.po: stored in its language's ANSI code page with CR LF line ends, the
+    last line empty; refused, with its line, when the code page cannot hold it
+    or it is not UTF-8."""
+
+    def build(self, code, agreement):
+        path = self.plain_msginit(code)
+        with open(os.path.join(self.dir, code + '.agreement.txt'), 'wb') as f:
+            f.write(agreement)
+        out = os.path.join(self.dir, 'out', 'l10n_texts.h')
+        result = run(PYTHON, os.path.join(TOOLS, 'generate.py'), 'header', path, out, self.source)
+        stored = os.path.join(self.dir, 'out', 'agreement.txt')
+        return result, path, stored
+
+    def test_stored_in_the_code_page_of_the_language(self):
+        cases = [('de', 'Lizenzvertrag\nÜber die Nutzung\n', 'cp1252'), ('pl', 'Umowa licencyjna\nŁódź\n\n', 'cp1250'),
+                 ('ru', 'Лицензионное соглашение\r\nТекст', 'cp1251')]
+        for code, text, code_page in cases:
+            with self.subTest(code):
+                result, path, stored = self.build(code, text.encode('utf-8'))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with open(stored, 'rb') as f:
+                    self.assertEqual(f.read(), '\r\n'.join(text.replace('\r\n', '\n').rstrip('\n').split('\n'))
+                                     .encode(code_page) + b'\r\n\r\n')
+                with open(os.path.join(self.dir, 'out', 'l10n_texts.h'), encoding='utf-8') as f:
+                    self.assertIn(f'#define L10N_AGREEMENT "{stored}"\n', f.read())
+                self.assertEqual(self.check(path), (0, []))
+                row = next(line for line in self.translate('stats').splitlines() if line.startswith(code + ' '))
+                self.assertTrue(row.endswith(f'  {code}.agreement.txt'), row)
+                os.remove(path)
+
+    def test_without_one_the_module_carries_the_italian_text(self):
+        path = self.plain_msginit('de')
+        out = os.path.join(self.dir, 'out', 'l10n_texts.h')
+        result = run(PYTHON, os.path.join(TOOLS, 'generate.py'), 'header', path, out, self.source)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(self.dir, 'out', 'agreement.txt'), 'rb') as f, \
+                open(os.path.join(ROOT, 'resources', 'agreement', 'eula_it.txt'), 'rb') as italian:
+            self.assertEqual(f.read(), italian.read())
+
+    def test_refused_with_its_line(self):
+        cases = [
+            dict(name='letter the code page lacks', code='de', data='Vertrag\nfür Łódź\n'.encode('utf-8'), line=2,
+                 says='"Ł" (U+0141) has no form in code page 1252'),
+            dict(name='not UTF-8', code='de', data='Vertrag\n\nfür'.encode('latin-1'), line=3, says='is not UTF-8'),
+            dict(name='language without a code page', code='hi', data='अनुबंध\n'.encode('utf-8'), line=1,
+                 says='Windows has no ANSI code page'),
+        ]
+        for case in cases:
+            with self.subTest(case['name']):
+                result, path, _ = self.build(case['code'], case['data'])
+                agreement = os.path.join(self.dir, case['code'] + '.agreement.txt')
+                want = f'{agreement}:{case["line"]}: '
+                self.assertNotEqual(result.returncode, 0)
+                self.assertTrue(result.stderr.startswith(want) and case['says'] in result.stderr, result.stderr)
+                status, lines = self.check(path)
+                self.assertEqual(status, 1)
+                self.assertTrue(any(l.startswith(want) and case['says'] in l for l in lines), lines)
+                os.remove(path)
 
 
 class ModuleTextTest(unittest.TestCase):
@@ -166,9 +419,9 @@ class ModuleTextTest(unittest.TestCase):
             for line in f:
                 if line.startswith('#'):
                     continue
-                name, lcid, specific, specific_lcid = line.rstrip('\n').split('\t')
+                name, lcid, specific, specific_lcid, code_page = line.rstrip('\n').split('\t')
                 names.append(name.lower())
-                int(lcid, 16), int(specific_lcid, 16)
+                int(lcid, 16), int(specific_lcid, 16), int(code_page)
         self.assertEqual(len(names), len(set(names)))
         self.assertGreater(len(names), 800)  # Wine lists every locale Windows has, not a hand-picked few
 

@@ -1,9 +1,10 @@
 // windows_locales: every locale the system knows, as the language table of
 // tools/l10n.d/windows-locales.tsv is made and checked. One tab-separated line
 // per locale, sorted by name:
-//   name  lcid  specific-name  specific-lcid
+//   name  lcid  specific-name  specific-lcid  ansi-code-page
 // (a neutral name such as "fr" resolves to the specific locale "fr-FR" whose
-// language a module's resources are stored under). Alternate sort orders and
+// language a module's resources are stored under; its ANSI code page, 0 for
+// a locale that has none, is the one its agreement document is stored in). Alternate sort orders and
 // the invariant locale are left out: no translation is written for them.
 #define WINVER 0x0601
 #define _WIN32_WINNT 0x0601
@@ -29,8 +30,13 @@ static BOOL CALLBACK Each(LPWSTR name, DWORD flags, LPARAM unused) {
   char narrow[LOCALE_NAME_MAX_LENGTH], narrowSpecific[LOCALE_NAME_MAX_LENGTH];
   WideCharToMultiByte(CP_UTF8, 0, name, -1, narrow, sizeof narrow, NULL, NULL);
   WideCharToMultiByte(CP_UTF8, 0, specific, -1, narrowSpecific, sizeof narrowSpecific, NULL, NULL);
-  snprintf(lines[count++], sizeof lines[0], "%s\t0x%04lx\t%s\t0x%04lx", narrow,
-           (unsigned long)LocaleNameToLCID(name, 0), narrowSpecific, (unsigned long)LocaleNameToLCID(specific, 0));
+  DWORD codePage = 0;
+  if (GetLocaleInfoEx(specific, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER, (LPWSTR)&codePage,
+                      sizeof codePage / sizeof(wchar_t)) == 0)
+    codePage = 0;
+  snprintf(lines[count++], sizeof lines[0], "%s\t0x%04lx\t%s\t0x%04lx\t%lu", narrow,
+           (unsigned long)LocaleNameToLCID(name, 0), narrowSpecific, (unsigned long)LocaleNameToLCID(specific, 0),
+           (unsigned long)codePage);
   return TRUE;
 }
 

@@ -1,5 +1,6 @@
 """The module's text catalogue: what a PO entry's context names, and the
 conventions every l10n tool of the project shares."""
+import codecs
 import os
 import re
 import sys
@@ -20,14 +21,74 @@ LOCALES = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'windows-loca
 # language may change a read-only one (names the driver looks up).
 FIXED = 'fixed-wording'
 READ_ONLY = 'read-only'
+# String 24000, the language of the resources in decimal: the build writes
+# it from the PO file's Language header, whatever the file says.
+LANGUAGE_ID = 'STRINGTABLE/IDS_LANGUAGE_ID'
 
 # msgctxt is RESOURCE/ITEM, ITEM being CAPTION, a control or menu item
 # identifier, or IDENTIFIER+N for a control numbered from a first one.
 CONTEXT = re.compile(r'^(?P<resource>[A-Z][A-Z0-9_]*)/(?P<item>[A-Z][A-Z0-9_]*)(?:\+(?P<offset>\d+))?$')
 
 
+class BadFile(Exception):
+    """A PO file no tool can read, as one FILE:LINE: line."""
+
+
+def _charset(raw):
+    m = re.search(rb'charset=([A-Za-z0-9_.:-]+)', raw[:4096])
+    return m.group(1).decode('ascii') if m else 'utf-8'
+
+
+def read_po(path):
+    """The file's entries, or BadFile naming the first line that stops
+    polib: a syntax slip, bytes that are not in the declared charset, no
+    header entry."""
+    try:
+        with open(path, 'rb') as f:
+            raw = f.read()
+    except OSError as error:
+        raise BadFile(f'{path}:0: {error.strerror}') from None
+    charset = _charset(raw)
+    try:
+        codecs.lookup(charset)
+    except LookupError:
+        raise BadFile(f'{path}:1: the header names charset {charset}, which is no known encoding') from None
+    for number, line in enumerate(raw.split(b'\n'), 1):
+        try:
+            line.decode(charset)
+        except UnicodeDecodeError as error:
+            raise BadFile(f'{path}:{number}: byte 0x{line[error.start]:02X} is not {charset}, the charset the header '
+                          'names; save the file as that') from None
+    try:
+        po = polib.pofile(path, wrapwidth=0, encoding=charset)
+    except (OSError, ValueError) as error:
+        m = re.search(r'\(line (\d+)\)(?::\s*(.*))?', str(error))
+        if not m:
+            raise BadFile(f'{path}:0: {error}') from None
+        raise BadFile(f'{path}:{m.group(1)}: syntax error: {m.group(2) or "an entry polib cannot read"}') from None
+    if not po.metadata:
+        raise BadFile(f'{path}:1: no header entry (msgid "" with Content-Type and Language) before the first entry')
+    return po
+
+
 def load(path):
-    return polib.pofile(path, wrapwidth=0)
+    """read_po, ending the program with its one line and exit code 2 when the file cannot be read."""
+    try:
+        return read_po(path)
+    except BadFile as error:
+        print(error, file=sys.stderr)
+        sys.exit(2)
+
+
+def context_lines(path):
+    """msgctxt -> the line of the file that names it (the first one), for FILE:LINE: reports."""
+    lines = {}
+    with open(path, 'rb') as f:
+        for number, line in enumerate(f, 1):
+            m = re.match(rb'^msgctxt "(.*)"\s*$', line)
+            if m:
+                lines.setdefault(m.group(1).decode('utf-8', 'replace'), number)
+    return lines
 
 
 def save(po, path):
@@ -94,15 +155,16 @@ def mnemonic(text):
     return None
 
 
-def windows_locales(path=LOCALES):
-    """Windows locale name (lower case) -> (specific name, language identifier)."""
+def windows_locales(path=LOCALES, code_pages=False):
+    """Windows locale name (lower case) -> (specific name, language identifier),
+    with code_pages (specific name, language identifier, ANSI code page)."""
     table = {}
     with open(path, encoding='utf-8') as f:
         for line in f:
             if line.startswith('#') or not line.strip():
                 continue
-            name, _, specific, lcid = line.rstrip('\n').split('\t')
-            table[name.lower()] = (specific, int(lcid, 16))
+            name, _, specific, lcid, code_page = line.rstrip('\n').split('\t')
+            table[name.lower()] = (specific, int(lcid, 16)) + ((int(code_page),) if code_pages else ())
     return table
 
 
@@ -138,6 +200,72 @@ def windows_language(code, table=None):
         raise ValueError(f'Windows knows {found[0]} by name only, with no language identifier to store resources under; '
                          'name the language without its country')
     return found
+
+
+def ansi_code_page(code):
+    """The ANSI code page of a PO file's Language (0: the locale has none),
+    the one its agreement document is stored in; ValueError as windows_language."""
+    if code in ('qps', 'qps_ploc', 'qps-ploc'):
+        return 1252
+    windows_language(code)
+    return windows_locales(code_pages=True)[windows_name(code).lower()][2]
+
+
+# A translation's own agreement document: LL.agreement.txt beside LL.po, in
+# UTF-8; the build stores it in the language's ANSI code page with CR LF line
+# ends, as the Italian one is stored. Without one the module carries the
+# Italian text.
+AGREEMENT_SUFFIX = '.agreement.txt'
+SOURCE_AGREEMENT = os.path.join(RESOURCES, 'agreement', 'eula_it.txt')
+
+
+def agreement_of(po_path):
+    path = os.path.splitext(po_path)[0] + AGREEMENT_SUFFIX
+    return path if os.path.exists(path) else None
+
+
+def agreement_problems(path, code):
+    """(stored bytes, faults as FILE:LINE: lines) of a translation's agreement document."""
+    with open(path, 'rb') as f:
+        raw = f.read()
+    faults = []
+    if raw.startswith(b'\xef\xbb\xbf'):
+        raw = raw[3:]
+    try:
+        code_page = ansi_code_page(code)
+    except ValueError as error:
+        return None, [f'{path}:1: {error}']
+    if code_page == 0:
+        return None, [f'{path}:1: Windows has no ANSI code page for Language "{code}" to store the agreement in; '
+                      'leave the file out and the module carries the Italian one']
+    lines = raw.replace(b'\r\n', b'\n').split(b'\n')
+    text_lines = []
+    for number, line in enumerate(lines, 1):
+        try:
+            text = line.decode('utf-8')
+        except UnicodeDecodeError as error:
+            faults.append(f'{path}:{number}: byte 0x{line[error.start]:02X} is not UTF-8; save the file as UTF-8')
+            continue
+        for ch in text:
+            if (ord(ch) < 0x20 and ch != '\t') or ch == '\x7f':
+                faults.append(f'{path}:{number}: control character U+{ord(ch):04X}')
+                break
+            try:
+                ch.encode(f'cp{code_page}')
+            except UnicodeEncodeError:
+                faults.append(f'{path}:{number}: "{ch}" (U+{ord(ch):04X}) has no form in code page {code_page}, '
+                              f'which a module in Language "{code}" stores its agreement in')
+                break
+        text_lines.append(text)
+    if not ''.join(text_lines).strip():
+        faults.append(f'{path}:1: the agreement is empty')
+    if faults:
+        return None, faults
+    while text_lines and not text_lines[-1].strip():
+        text_lines.pop()
+    # Each line ends in CR LF and the last line is empty, as in the Italian document.
+    stored = ('\r\n'.join(text_lines) + '\r\n\r\n').encode(f'cp{code_page}')
+    return stored, []
 
 
 def language_statement(lcid):

@@ -9,7 +9,9 @@
 A translation is held to the rules of its source entry in it.po (its flags,
 whatever tool wrote the translation's own), and what it leaves untranslated,
 fuzzy or out of date is judged as the source text the module then carries.
-Every failure is one line that names the entry by its msgctxt.
+Every failure is one line, FILE:LINE: msgctxt "CTX": reason (the build's
+generator prints the same lines and makes no module); a file no tool can read
+is one FILE:LINE: line and exit code 2.
   check.py PO [--template POT] [--source SOURCE.po]
 """
 import argparse
@@ -38,16 +40,17 @@ def entry_at_line(po, line):
     return best
 
 
-def run_msgfmt(po, path, fail):
+def run_msgfmt(po, path, fail, own_lines=True):
     cmd = ['msgfmt', '--check-format', '--check-header', "--check-accelerators=&", '-o', os.devnull, path]
     result = subprocess.run(cmd, capture_output=True, text=True)
     for line in result.stderr.splitlines():
         m = re.match(r'^(.*?):(\d+): (.*)$', line)
         if m and m.group(1) == path:
             entry = entry_at_line(po, int(m.group(2)))
-            fail(entry, 'msgfmt: ' + m.group(3))
+            # On a rewritten copy only the entry leads back to the translator's file.
+            fail(entry, 'msgfmt: ' + m.group(3), int(m.group(2)) if own_lines else None)
         elif line.strip() and 'fatal error' not in line and 'found' not in line:
-            fail(None, 'msgfmt: ' + line)
+            fail(None, 'msgfmt: ' + line.split(': ', 1)[-1] if line.startswith(path) else 'msgfmt: ' + line)
     if result.returncode != 0 and not result.stderr.strip():
         fail(None, f'msgfmt exited with {result.returncode}')
 
@@ -86,7 +89,7 @@ def load_allowed_clashes(path):
     return allowed
 
 
-def check_mnemonics(po, allowed, fail, source=None, source_allowed=None):
+def check_mnemonics(po, allowed, fail, source=None, source_allowed=None, notes=None):
     """Mnemonic letters unique per dialog and menu. For a translation, a clash
     among texts that all keep the source's wording is the source's (its list
     of allowed clashes applies); one with a translated text is the
@@ -109,23 +112,41 @@ def check_mnemonics(po, allowed, fail, source=None, source_allowed=None):
         letter = catalogue.mnemonic(text)
         if letter:
             name = item if offset is None else f'{item}+{offset}'
-            letters[(resource, letter)].append((name, entry, own))
+            letters[(resource, letter)].append((name, entry, own, text))
+    taken = collections.defaultdict(set)
+    for resource, letter in letters:
+        taken[resource].add(letter)
     used = set()
     for (resource, letter), holders in sorted(letters.items()):
         if len(holders) < 2:
             continue
-        theirs = source is not None and not any(own for _, _, own in holders)
+        theirs = source is not None and not any(own for _, _, own, _ in holders)
         permitted = (source_allowed if theirs else allowed).get((resource, letter), set())
         if not theirs:
             used.add((resource, letter))
-        names = [name for name, _, _ in holders]
-        for name, entry, own in holders:
+        names = [name for name, _, _, _ in holders]
+        for name, entry, own, text in holders:
             if name in permitted or not own:
                 continue
             others = ', '.join(n for n in names if n != name)
-            fail(entry, f'mnemonic "&{letter}" is used again in {resource} (also {others})')
+            free = free_letters(text, taken[resource])
+            fail(entry, f'mnemonic "&{letter}" is used again in {resource} (also {others}); '
+                 + (f'free letters of this text: {", ".join(free)}' if free else 'no letter of this text is free'))
     for key in sorted(set(allowed) - used):
-        print(f'note: the allowed mnemonic clash {key[0]} "{key[1]}" no longer occurs; drop it from the list')
+        line = f'note: the allowed mnemonic clash {key[0]} "{key[1]}" no longer occurs; drop it from the list'
+        if notes is None:
+            print(line)
+        else:
+            notes.append(line)
+
+
+def free_letters(text, taken):
+    """The letters and digits of text, lower-cased, in order, that no mnemonic of its dialog or menu has."""
+    free = []
+    for ch in text.replace('&&', '').replace('&', '').lower():
+        if ch.isalnum() and ch not in taken and ch not in free:
+            free.append(ch)
+    return free
 
 
 def script_references():
@@ -218,51 +239,126 @@ def check_catalogue(po, is_source, fail):
             fail(entry, 'no resource script uses this entry')
 
 
+class Report:
+    """The faults of one PO file, each one FILE:LINE: line, the entry named by
+    its msgctxt and its line in the file as the translator has it (the
+    checks may run on a rewritten copy)."""
+
+    def __init__(self, path, shown):
+        self.shown = shown
+        self.lines = catalogue.context_lines(path)
+        self.faults = []
+
+    def fail(self, entry, message, line=None):
+        if entry is not None:
+            line = line or self.lines.get(entry.msgctxt, 1)
+            self.faults.append(f'{self.shown}:{line}: {catalogue.where(entry)}: {message}')
+        else:
+            self.faults.append(f'{self.shown}:{line or 1}: {message}')
+
+
+def header_line(path, field):
+    with open(path, 'rb') as f:
+        for number, line in enumerate(f, 1):
+            if line.startswith(f'"{field}:'.encode()):
+                return number
+    return 1
+
+
+def check_language(po, path, is_source, report):
+    """The Language header names a Windows language (the build stores the
+    resources under it and writes it as string 24000), and the source
+    carries its own language's number there."""
+    code = po.metadata.get('Language', '')
+    try:
+        _, lcid = catalogue.windows_language(code)
+    except ValueError as error:
+        report.fail(None, f'{error} (see {os.path.relpath(catalogue.LOCALES, catalogue.ROOT)})',
+                    header_line(path, 'Language'))
+        return
+    entry = po.find(catalogue.LANGUAGE_ID, by='msgctxt')
+    if entry is None:
+        return
+    if is_source and entry.msgstr != str(lcid):
+        report.fail(entry, f'string 24000 is the language of the resources, {lcid} for Language "{code}", '
+                    f'not {entry.msgstr!r}')
+    elif not is_source and entry.msgstr and entry.msgstr != entry.msgid:
+        report.fail(entry, f'string 24000 was changed to {entry.msgstr!r}: the build writes it from the Language '
+                    f'header ({lcid}); leave it untranslated')
+
+
+def missing_flags(po, source):
+    """Entries of translation po that lack flags their source entry has."""
+    flags = {entry.msgctxt: set(entry.flags) for entry in source if not entry.obsolete}
+    return sum(1 for entry in po if not entry.obsolete and entry.msgctxt in flags
+               and flags[entry.msgctxt] - set(entry.flags) - OWN_FLAGS)
+
+
+def problems(path, source_path=catalogue.SOURCE_PO, shown=None, notes=None):
+    """Every fault of PO file path, held to source_path unless it is that
+    file, as FILE:LINE: lines. catalogue.BadFile when a file cannot be read."""
+    po = catalogue.read_po(shown or path)  # a file that cannot be read is named as given
+    path = os.path.abspath(path)
+    is_source = os.path.samefile(path, source_path)
+    report = Report(path, shown or path)
+    fail = report.fail
+    notes = notes if notes is not None else []
+    for tool in ('msgfmt', 'pofilter'):
+        if shutil.which(tool) is None:
+            raise catalogue.BadFile(f'l10n check: {tool} is missing (Debian packages gettext, translate-toolkit)')
+    stem = os.path.splitext(path)[0]
+    allowed = load_allowed_clashes(stem + '.mnemonic-clashes')
+    check_language(po, path, is_source, report)
+    if is_source:
+        run_msgfmt(po, path, fail)
+        run_pofilter(po, path, fail)
+        check_mnemonics(po, allowed, fail, notes=notes)
+        check_catalogue(po, True, fail)
+    else:
+        source = catalogue.read_po(source_path)
+        lacking = missing_flags(po, source)
+        if lacking:
+            notes.append(f'note: {lacking} entr{"y lacks" if lacking == 1 else "ies lack"} flags of the template '
+                         f'(msginit and editors keep only the format flags); checked with the template\'s flags, '
+                         'and tools/l10n update writes them back')
+        held = held_to_source(po, source, fail)
+        with tempfile.TemporaryDirectory() as tmp:
+            copy = os.path.join(tmp, os.path.basename(path))
+            catalogue.save(held, copy)
+            held = catalogue.read_po(copy)
+            run_msgfmt(held, copy, fail, own_lines=False)
+            run_pofilter(held, copy, fail)
+        check_mnemonics(held, allowed, fail, source, load_allowed_clashes(os.path.splitext(source_path)[0] +
+                                                                          '.mnemonic-clashes'), notes=notes)
+        check_catalogue(held, False, fail)
+        agreement = catalogue.agreement_of(path)
+        if agreement is not None:
+            report.faults += catalogue.agreement_problems(agreement, po.metadata.get('Language', ''))[1]
+    return po, report.faults
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('po')
     parser.add_argument('--template', help='the committed template, which must be what extract makes of PO')
     parser.add_argument('--source', default=catalogue.SOURCE_PO, help='the language a translation translates')
     args = parser.parse_args()
-    path = os.path.abspath(args.po)
-    po = catalogue.load(path)
-    is_source = os.path.samefile(path, args.source)
-    failures = []
-
-    def fail(entry, message):
-        label = catalogue.where(entry) if entry is not None else os.path.relpath(path)
-        failures.append(f'{os.path.basename(path)}: {label}: {message}')
-
-    for tool in ('msgfmt', 'pofilter'):
-        if shutil.which(tool) is None:
-            sys.exit(f'l10n check: {tool} is missing (Debian packages gettext, translate-toolkit)')
-    stem = os.path.splitext(path)[0]
-    allowed = load_allowed_clashes(stem + '.mnemonic-clashes')
-    if is_source:
-        run_msgfmt(po, path, fail)
-        run_pofilter(po, path, fail)
-        check_mnemonics(po, allowed, fail)
-        check_catalogue(po, True, fail)
-    else:
-        source = catalogue.load(args.source)
-        held = held_to_source(po, source, fail)
-        with tempfile.TemporaryDirectory() as tmp:
-            copy = os.path.join(tmp, os.path.basename(path))
-            catalogue.save(held, copy)
-            held = catalogue.load(copy)
-            run_msgfmt(held, copy, fail)
-            run_pofilter(held, copy, fail)
-        check_mnemonics(held, allowed, fail, source, load_allowed_clashes(os.path.splitext(args.source)[0] +
-                                                                          '.mnemonic-clashes'))
-        check_catalogue(held, False, fail)
+    notes = []
+    try:
+        po, failures = problems(args.po, args.source, shown=args.po, notes=notes)
+    except catalogue.BadFile as error:
+        print(error, file=sys.stderr)
+        return 2
+    for line in notes:
+        print(line)
     if args.template:
         with open(args.template, encoding='utf-8') as f:
             if f.read() != extract.template_text(po):
-                failures.append(f'{os.path.relpath(args.template)}: not the template of {os.path.basename(path)}; '
+                failures.append(f'{args.template}:1: not the template of {os.path.basename(args.po)}; '
                                 'run tools/l10n extract')
     for line in failures:
         print(line)
-    print(f'l10n check: {len(po)} entries of {os.path.basename(path)}, '
+    print(f'l10n check: {len(po)} entries of {os.path.basename(args.po)}, '
           f'{len(failures)} problem{"s" if len(failures) != 1 else ""}')
     return 1 if failures else 0
 

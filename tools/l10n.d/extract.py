@@ -12,9 +12,16 @@ import catalogue  # noqa: E402
 
 HEADER = '''Translators' template of the module's texts, made by tools/l10n extract from it.po: edit it.po,
 not this file. A translation starts with tools/l10n new LL, which replaces this comment.
-The source texts (msgid) are the texts the Italian module carries. Many of them it carries word
-for word in English (flag fixed-wording), the rest are Italian: translate from either. The #.
-comments say where each text shows and how much room its control leaves in the Italian dialogs.'''
+The source texts (msgid) are the texts the Italian module carries, some in English, the rest in
+Italian, as the module has them: translate from either. Flags beside c-format:
+  fixed-wording  the Italian module carries this text word for word as its definition gives it,
+                 English or Italian alike; the others are its own wording. The flag binds it.po
+                 alone: a translation translates these entries like any other.
+  read-only      a name the driver looks up (registry key, file names): the same in every
+                 language; leave it untranslated.
+String 24000 (STRINGTABLE/IDS_LANGUAGE_ID) is the module's language identifier: the build writes
+it from the Language header, so leave it untranslated. The #. comments say where each text shows
+and how much room its control leaves in the Italian dialogs.'''
 
 
 def template_text(po):

@@ -148,11 +148,16 @@ def main():
     missing = [e for e in table.values() if e.msgctxt not in measured]
 
     name = os.path.basename(args.po)
+    # FILE:LINE: as the other checks report; an entry the file lacks is the source's text.
+    places = catalogue.context_lines(args.po)
+    source_places = catalogue.context_lines(args.source) if args.source else {}
     lines = []
     for entry, m in cut:
         text = catalogue.text_of(entry).replace('\n', '\\n')
         verdict = 'would clip' if args.report_only else 'does not fit'
-        lines.append(f'{name}: {catalogue.where(entry)} ({language}): {m.kind} text "{text}" {verdict}: '
+        place = (f'{args.po}:{places[entry.msgctxt]}' if entry.msgctxt in places
+                 else f'{args.source}:{source_places.get(entry.msgctxt, 1)}')
+        lines.append(f'{place}: {catalogue.where(entry)} ({language}): {m.kind} text "{text}" {verdict}: '
                      f'{m.shortfall()}')
     lines.append(f'l10n fit: {language} ({os.path.basename(args.module)}): {len(measures)} texts measured in {FONT}, '
                  f'{len(cut)} {"would clip" if args.report_only else "cut"}, '

@@ -2,8 +2,14 @@
 """Writes the texts of one PO file as the header the resource scripts include,
 or (pseudo) a pseudo-localised PO file made from the Italian one.
 
-  generate.py header PO OUT.h [SOURCE.po]   (SOURCE: the language PO translates)
+  generate.py header [--unchecked] PO OUT.h [SOURCE.po]   (SOURCE: the language PO translates)
   generate.py pseudo PO OUT.po
+
+header first runs the checks of check.py on PO and makes nothing of a file
+with a fault (--unchecked: the pseudo locale, made here from the checked
+source). String 24000 is written from PO's Language header. For a
+translation it also writes OUT.h's folder's agreement.txt: PO's own
+agreement document in its language's code page, or the Italian one.
 """
 import os
 import re
@@ -15,16 +21,17 @@ import catalogue  # noqa: E402
 
 def write_if_changed(path, content):
     # An unchanged header keeps its time stamp, so the scripts are not compiled again.
+    data = content if isinstance(content, bytes) else content.encode('utf-8')
     try:
-        with open(path, encoding='utf-8', newline='') as f:
-            if f.read() == content:
+        with open(path, 'rb') as f:
+            if f.read() == data:
                 return
     except FileNotFoundError:
         pass
     os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
     tmp = path + '.tmp'
-    with open(tmp, 'w', encoding='utf-8', newline='\n') as f:
-        f.write(content)
+    with open(tmp, 'wb') as f:
+        f.write(data)
     os.replace(tmp, path)
 
 
@@ -49,7 +56,26 @@ def carried_entries(po, source_po):
             for source in source_po if not source.obsolete]
 
 
-def header(po_path, out, source_path=None):
+def refuse_faults(po_path, source_path):
+    """Ends the build with one FILE:LINE: line per fault that tools/l10n check
+    finds in the file (and exit 1), or its one line and exit 2 when no tool
+    can read it: a module is never made of a translation the check rejects."""
+    import check  # noqa: E402 (check imports this module)
+    try:
+        _, faults = check.problems(po_path, source_path or po_path, shown=po_path)
+    except catalogue.BadFile as error:
+        print(error, file=sys.stderr)
+        sys.exit(2)
+    if faults:
+        for line in faults:
+            print(line, file=sys.stderr)
+        sys.exit(f'l10n: {len(faults)} fault{"s" if len(faults) != 1 else ""} in {po_path}; no module is made of it '
+                 '(tools/l10n check says the same)')
+
+
+def header(po_path, out, source_path=None, checked=True):
+    if checked:
+        refuse_faults(po_path, source_path)
     po = catalogue.load(po_path)
     code = po.metadata.get('Language', '')
     try:
@@ -63,6 +89,22 @@ def header(po_path, out, source_path=None):
         '#define L10N_AT(resource, item, offset) L10N_##resource##__##item##__##offset',
         f'#define L10N_LANGUAGE {catalogue.language_statement(lcid)}',
     ]
+    # The agreement document: the translation's own, stored beside the header,
+    # or the Italian one, which the scripts find beside them.
+    agreement = '"agreement/eula_it.txt"'
+    if source_path is not None:
+        agreement = os.path.join(os.path.dirname(os.path.abspath(out)), 'agreement.txt')
+        own = catalogue.agreement_of(po_path)
+        if own is None:
+            with open(catalogue.SOURCE_AGREEMENT, 'rb') as f:
+                stored = f.read()
+        else:
+            stored, faults = catalogue.agreement_problems(own, code)
+            if faults:
+                sys.exit('\n'.join(faults))
+        write_if_changed(agreement, stored)
+        agreement = catalogue.rc_literal(agreement, 'the agreement document')
+    lines.append(f'#define L10N_AGREEMENT {agreement}')
     if source_path is not None:
         po = carried_entries(po, catalogue.load(source_path))
     seen = set()
@@ -73,7 +115,9 @@ def header(po_path, out, source_path=None):
         if name in seen:
             sys.exit(f'{po_path}: {catalogue.where(entry)} appears twice')
         seen.add(name)
-        lines.append(f'#define {name} {catalogue.rc_literal(catalogue.text_of(entry), catalogue.where(entry))}')
+        # The host reads the module's language here; it is the one the resources are stored under.
+        text = str(lcid) if entry.msgctxt == catalogue.LANGUAGE_ID else catalogue.text_of(entry)
+        lines.append(f'#define {name} {catalogue.rc_literal(text, catalogue.where(entry))}')
     write_if_changed(out, '\n'.join(lines) + '\n')
 
 
@@ -120,7 +164,13 @@ def pseudo(po_path, out):
 
 
 if __name__ == '__main__':
-    if len(sys.argv) not in (4, 5) or sys.argv[1] not in ('header', 'pseudo') or (
-            sys.argv[1] == 'pseudo' and len(sys.argv) == 5):
+    args = sys.argv[1:]
+    # --unchecked: the pseudo locale, made here from the checked source (its own msgfmt check is a test).
+    checked = '--unchecked' not in args
+    args = [arg for arg in args if arg != '--unchecked']
+    if len(args) not in (3, 4) or args[0] not in ('header', 'pseudo') or (args[0] == 'pseudo' and len(args) == 4):
         sys.exit(__doc__)
-    {'header': header, 'pseudo': pseudo}[sys.argv[1]](*sys.argv[2:])
+    if args[0] == 'header':
+        header(*args[1:], checked=checked)
+    else:
+        pseudo(*args[1:])

@@ -102,10 +102,16 @@ def counts(po, source):
         if entry.obsolete:
             continue
         mine = own.get(entry.msgctxt)
-        if generate.carries_translation(mine, entry) or (
-                catalogue.READ_ONLY in entry.flags and mine is not None and mine.msgstr == entry.msgid):
+        if catalogue.READ_ONLY in entry.flags:
+            # As msgfmt --statistics counts it, changed or not (the check refuses a change).
+            if mine is not None and mine.msgstr:
+                if 'fuzzy' in mine.flags:
+                    fuzzy += 1
+                else:
+                    translated += 1
+        elif generate.carries_translation(mine, entry):
             translated += 1
-        elif mine is not None and mine.msgstr and catalogue.READ_ONLY not in entry.flags:
+        elif mine is not None and mine.msgstr:
             fuzzy += 1  # fuzzy, or a translation of an older source text
     total = sum(1 for entry in source if not entry.obsolete)
     return translated, fuzzy, total - translated - fuzzy
@@ -114,12 +120,15 @@ def counts(po, source):
 def stats(folder):
     source = catalogue.load(folder.source)
     paths = folder.translations()
-    print(f'{"language":<10} {"file":<14} {"translated":>10} {"fuzzy":>6} {"untranslated":>12}')
-    for path in paths:
-        po = catalogue.load(path)
+    files = [(path, catalogue.load(path)) for path in paths]  # an unreadable file stops it before any row
+    print(f'{"language":<10} {"file":<14} {"translated":>10} {"fuzzy":>6} {"untranslated":>12}  agreement')
+    for path, po in files:
         translated, fuzzy, untranslated = counts(po, source)
+        agreement = catalogue.agreement_of(path)
+        agreement = os.path.basename(agreement) if agreement else 'the Italian one (no ' + \
+            os.path.basename(os.path.splitext(path)[0] + catalogue.AGREEMENT_SUFFIX) + ')'
         print(f'{po.metadata.get("Language", "?"):<10} {os.path.basename(path):<14} {translated:>10} {fuzzy:>6} '
-              f'{untranslated:>12}')
+              f'{untranslated:>12}  {agreement}')
     if not paths:
         print('(no translation yet: tools/l10n new LL makes one)')
     print(f'{len(source)} entries in {os.path.basename(folder.source)}; fuzzy and untranslated entries '

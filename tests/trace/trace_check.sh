@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# The tracing proxy and the replayer under Wine: a host session answered the
+# same straight and through the proxy (tracing off and on), a trace whose
+# every line the schema accepts, its replay against this module, the
+# pseudo-localised one and (when built) the other compiler's, the refusals
+# of replay (a tampered answer, a garbage line) and of the proxy's load
+# (no target, a missing one, one without the export, itself), the settings
+# from the registry, and many threads at once.
+# usage: trace_check.sh WINE-EXEC BIN-DIR SCHEMA SAMPLES OTHER-BUILD-MODULE
+set -u
+wine_exec=$1 bin=$2 schema=$3 samples=$4 other=$5
+here=$(dirname "$0")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail=0
+bad() { echo "FAIL: $*"; fail=1; }
+winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
+host=$bin/dezariz-host.exe
+proxy=$(winpath "$bin/trace/dezariz.dll")
+module=$(winpath "$bin/dezariz.dll")
+library=$bin/qdpscssx.dll
+settings_key='HKLM\Software\Tarvel\Veltra 7720\PostScript Printer Driver'
+unset DEZARIZ_TRACE_TARGET DEZARIZ_TRACE_FILE
+
+# The same session, straight and through the proxy; the first step names the
+# path it loaded, the only line allowed to differ.
+same_through_proxy() {  # same_through_proxy NAME ARGS...: the host's output straight and through the proxy
+  local name=$1; shift
+  "$wine_exec" "$host" "$@" 2>&1 | grep -v '^1\. Loaded' >"$scratch/straight" || bad "$name: the straight run failed"
+  DEZARIZ_TRACE_TARGET=$module "$wine_exec" "$host" --module "$proxy" "$@" 2>&1 | grep -v '^1\. Loaded' \
+    >"$scratch/off"
+  DEZARIZ_TRACE_TARGET=$module DEZARIZ_TRACE_FILE=$(winpath "$scratch/$name.jsonl") \
+    "$wine_exec" "$host" --module "$proxy" "$@" 2>&1 | grep -v '^1\. Loaded' >"$scratch/on"
+  cmp -s "$scratch/straight" "$scratch/off" || bad "$name: through the proxy, tracing off, the output differs: $(diff "$scratch/straight" "$scratch/off")"
+  cmp -s "$scratch/straight" "$scratch/on" || bad "$name: through the proxy, tracing on, the output differs: $(diff "$scratch/straight" "$scratch/on")"
+  /usr/bin/python3 "$here/check_trace.py" "$schema" "$scratch/$name.jsonl" || bad "$name: the trace does not validate"
+}
+for fitted in with without; do
+  same_through_proxy "$fitted" session --library "$library" --description "$samples/$fitted-tray-module.txt"
+  grep -q "found 4 options" "$scratch/straight" || bad "$fitted: the session found no options: $(cat "$scratch/straight")"
+done
+same_through_proxy models models
+same_through_proxy models-json --json models
+trace=$scratch/with.jsonl
+head -n 1 "$trace" | grep -qF "\"target\":\"${module//\\/\\\\}\"" || bad "the first line does not name the target: $(head -n 1 "$trace")"
+built_id=$("$wine_exec" "$host" version 2>&1 | sed -n 's/^build id  *//p')
+head -n 1 "$trace" | grep -qF "\"target_build_id\":\"$built_id\"" || bad "the first line does not carry the build id $built_id"
+grep -q '"request":1003,.*"pairs":\[\["QDDuplexOption","True"\]' "$trace" || bad "request 1003's pairs are not recorded as texts"
+grep -q '"request":1006,.*"returned":{"out_offset":25}' "$trace" || bad "request 1006's answer address is not recorded as its offset in out"
+
+# Replay: everything with the library, 1003 skipped without it.
+expect() {  # expect EXIT PATTERN ARGS...: exit code, and a line of stdout or stderr matching
+  local want=$1 pattern=$2; shift 2
+  local out; out=$("$wine_exec" "$host" "$@" 2>&1); local got=$?
+  [ "$got" = "$want" ] || bad "'$*' exited $got, expected $want: $out"
+  grep -qE -- "$pattern" <<<"$out" || bad "'$*' printed nothing matching /$pattern/: $out"
+}
+# The host's own bytes in a record the module leaves alone (an unknown model)
+# are never read as pointers; a null the module writes over them replays too.
+for request in 1002 1004; do
+  same_through_proxy "unknown-$request" query "$request" --model 1
+  expect 0 ": 1 same, 0 different, 0 skipped$" replay "$scratch/unknown-$request.jsonl"
+done
+grep -q '"points_to"' "$scratch/unknown-1002.jsonl" && bad "the host's bytes in 1002's record were followed as pointers"
+grep -q '"points_to":{"0":null}' "$scratch/unknown-1004.jsonl" || bad "the null table of an unknown model is not recorded"
+calls=$(($(wc -l <"$trace") - 1))
+with=(--library "$library" --description "$samples/with-tray-module.txt")
+expect 0 "^$calls calls against .*: $calls same, 0 different, 0 skipped$" replay "$trace" "${with[@]}"
+expect 0 "^seq [0-9]+: request 1003: skipped: 1003 depends on the option library" replay "$trace"
+expect 0 ": $((calls - 1)) same, 0 different, 1 skipped$" replay "$trace"
+models_calls=$(($(wc -l <"$scratch/models.jsonl") - 1))
+for other_module in "$bin/dezariz-pseudo.dll" "$other"; do
+  [ -f "$other_module" ] || { echo "note: $other_module is not built; not replayed against it"; continue; }
+  expect 0 ": $calls same, 0 different, 0 skipped$" replay "$trace" --module "$other_module" "${with[@]}"
+  expect 0 ": $models_calls same, 0 different, 0 skipped$" replay "$scratch/models.jsonl" --module "$other_module"
+done
+"$wine_exec" "$host" --json replay "$trace" "${with[@]}" | /usr/bin/python3 -c '
+import json, sys
+r = json.load(sys.stdin)
+assert r["different"] == 0 and r["differences"] == [] and r["calls"] == r["same"], r' || bad "replay --json does not say all same"
+
+# A tampered answer: request 1007 now answers another bitmap.
+seq=$(grep '"request":1007' "$trace" | tail -n 1 | sed 's/^{"seq":\([0-9]*\),.*/\1/')
+sed '/"request":1007/s/"out_after":"fb2a0000"/"out_after":"fa2a0000"/' "$trace" >"$scratch/tampered.jsonl"
+expect 1 "^seq $seq: request 1007: out_after differs: trace \"fa2a0000\", module \"fb2a0000\"$" replay "$scratch/tampered.jsonl"
+expect 1 ", 1 different, 1 skipped$" replay "$scratch/tampered.jsonl"
+"$wine_exec" "$host" --json replay "$scratch/tampered.jsonl" >"$scratch/replay.json"
+/usr/bin/python3 "$here/../host/check_json_schema.py" "$(dirname "$schema")" replay <"$scratch/replay.json" \
+  || bad "replay --json does not validate against replay.schema.json"
+"$wine_exec" "$host" --json replay "$scratch/tampered.jsonl" | /usr/bin/python3 -c "
+import json, sys
+r = json.load(sys.stdin)
+assert r['different'] == 1 and r['differences'][0]['seq'] == $seq, r" || bad "replay --json does not name seq $seq"
+# A tampered pointer target, and a tampered return value.
+sed 's/{"text":"qdpscssx.dll"}/{"text":"qdpscssy.dll"}/' "$trace" >"$scratch/text.jsonl"
+expect 1 "request 1002: points_to differs" replay "$scratch/text.jsonl"
+sed '/"request":1007/s/"returned":11003/"returned":11002/' "$trace" >"$scratch/returned.jsonl"
+expect 1 "request 1007: returned differs: trace 11002, module 11003" replay "$scratch/returned.jsonl"
+
+# Unreadable traces: one TRACE:LINE line, exit 2.
+sed '4s/.*/{"seq":3,"thread"/' "$trace" >"$scratch/garbage.jsonl"
+expect 2 "^.*garbage\.jsonl:4: not a JSON value$" replay "$scratch/garbage.jsonl"
+sed '3s/"out_after":"[0-9a-f]*"/"out_after":"01"/' "$trace" >"$scratch/narrow.jsonl"
+expect 2 "narrow\.jsonl:3: out_before and out_after differ in width" replay "$scratch/narrow.jsonl"
+sed '1d' "$trace" >"$scratch/headless.jsonl"
+expect 2 "headless\.jsonl:1: not a trace" replay "$scratch/headless.jsonl"
+expect 2 "missing\.jsonl:0: cannot be opened" replay "$scratch/missing.jsonl"
+
+# The proxy refuses to load, with the reason in the debugger output.
+refused() {  # refused REASON-PATTERN: the host cannot load the proxy, and the debugger output says why
+  local out; out=$(WINEDEBUG=warn+seh "$wine_exec" "$host" --module "$proxy" models 2>&1); local got=$?
+  [ "$got" = 1 ] || bad "the proxy loaded with $1 (exit $got)"
+  grep -q "cannot load module .*trace.*dezariz.dll: error 1114" <<<"$out" || bad "no load failure shown for $1: $out"
+  grep -qE "OutputDebugStringA \"dezariz trace proxy: not loaded: (.*[\\])?$2" <<<"$out" || bad "the debugger output does not say /$2/: $out"
+}
+refused "no target" "DEZARIZ_TRACE_TARGET is set neither in the environment nor in the registry"
+DEZARIZ_TRACE_TARGET=$(winpath "$scratch/none.dll") refused "a missing target" "cannot load .*none\.dll \(error 126\)"
+DEZARIZ_TRACE_TARGET=$(winpath "$library") refused "a target without the export" "qdpscssx\.dll has no OupmFunction export"
+DEZARIZ_TRACE_TARGET=$proxy refused "itself as the target" "trace.*dezariz\.dll is this proxy"
+DEZARIZ_TRACE_TARGET=$module DEZARIZ_TRACE_FILE=$(winpath "$scratch/no-folder/t.jsonl") \
+  refused "an unwritable trace" "cannot write the trace .*no-folder.*t\.jsonl \(error 3\)"
+
+# The registry's values, for a host not started from a shell; the environment wins.
+reg() { "$wine_exec" reg "$@" >/dev/null 2>&1; }
+reg add "$settings_key" /v DEZARIZ_TRACE_TARGET /d "$module" /f
+reg add "$settings_key" /v DEZARIZ_TRACE_FILE /d "$(winpath "$scratch/registry.jsonl")" /f
+"$wine_exec" "$host" --module "$proxy" query 1 --in "Veltra 7720N" >/dev/null 2>&1 || bad "the proxy did not load from the registry's values"
+grep -q '"request":1,.*"in":"Veltra 7720N"' "$scratch/registry.jsonl" 2>/dev/null || bad "the registry's trace file holds no call"
+DEZARIZ_TRACE_FILE=$(winpath "$scratch/environment.jsonl") "$wine_exec" "$host" --module "$proxy" query 102 >/dev/null 2>&1
+grep -q '"request":102' "$scratch/environment.jsonl" 2>/dev/null || bad "the environment's trace file did not win over the registry's"
+grep -q '"request":102' "$scratch/registry.jsonl" && bad "the registry's trace file was written though the environment named another"
+reg delete "$settings_key" /v DEZARIZ_TRACE_TARGET /f
+reg delete "$settings_key" /v DEZARIZ_TRACE_FILE /f
+
+# Sixteen threads at once: the same answers straight and through the proxy,
+# and whole lines only, one per call.
+threads_trace=$scratch/threads.jsonl
+made=$(DEZARIZ_TRACE_TARGET=$module DEZARIZ_TRACE_FILE=$(winpath "$threads_trace") \
+  "$wine_exec" "$bin/trace_threads.exe" "$proxy" "$module" 16 400) || bad "trace_threads: answers differ through the proxy"
+/usr/bin/python3 "$here/check_trace.py" "$schema" "$threads_trace" "$made" || bad "the trace of 16 threads is not whole"
+[ "$(sed -n 's/.*"thread":\([0-9]*\).*/\1/p' "$threads_trace" | sort -u | wc -l)" -ge 16 ] \
+  || bad "the trace of 16 threads names fewer threads"
+grep -q '"request":1005,.*"out_after":"0000000000000000","points_to":{"0":{"rows":"' "$threads_trace" \
+  || bad "request 1005's table is not recorded as its rows"
+expect 0 ": $made same, 0 different, 0 skipped$" replay "$threads_trace" "${with[@]}"
+
+[ $fail -eq 0 ] && echo "ok: the proxy answers as the module, its traces validate and replay, every refusal has its exit code and reason"
+exit $fail
