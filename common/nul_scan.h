@@ -2,12 +2,13 @@
 // for the lists and the short texts of the requests: the C runtime's byte
 // loops behind an import thunk cost more than the work for such texts.
 //
-// Memory that is not the module's own is read with aligned 16-byte loads only.
-// An aligned block never straddles a page, and every block read holds at least
-// one byte up to the text's terminator, so no read reaches a page that the text
-// does not touch. The loads may cover bytes around the text in the same block,
-// which is why these functions are kept out of AddressSanitizer's view; their
-// results are checked by the list tests and the fuzzer instead.
+// Memory that is not the module's own is read in 16-byte blocks that never
+// straddle a page: aligned blocks, or an unaligned one whose 16 bytes lie in
+// the page its first byte lies in. Every block read holds at least one byte up
+// to the text's terminator, so no read reaches a page that the text does not
+// touch. The loads may cover bytes around the text in the same page, which is
+// why these functions are kept out of AddressSanitizer's view; their results
+// are checked by the list tests, the page-end tests and the fuzzer instead.
 #pragma once
 
 #include <emmintrin.h>
@@ -21,6 +22,8 @@
 namespace dezariz::nul_scan {
 
 inline constexpr std::uintptr_t kBlock = 16;
+// The smallest page of both targets; larger pages are multiples of it.
+inline constexpr std::uintptr_t kPage = 4096;
 
 // Bit i is set when byte i of the block is NUL.
 inline unsigned NulBits(__m128i block) {
@@ -29,6 +32,11 @@ inline unsigned NulBits(__m128i block) {
 
 DEZARIZ_WHOLE_BLOCK_READS inline __m128i AlignedBlock(std::uintptr_t address) {
   return _mm_load_si128(reinterpret_cast<const __m128i*>(address));
+}
+
+// Only for an address at least 16 bytes before the end of its page.
+DEZARIZ_WHOLE_BLOCK_READS inline __m128i UnalignedBlock(std::uintptr_t address) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(address));
 }
 
 // Without POPCNT in the baseline instruction set, the builtin is a library call.
@@ -46,16 +54,30 @@ inline std::size_t LaneSum(__m128i counts) {
          static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
 }
 
-// strlen for a text anywhere in memory.
+// strlen for a text anywhere in memory. A text of up to 15 characters costs
+// one load wherever it starts in its block, as the host's model names do;
+// only a text starting in the last 15 bytes of a page is measured from the
+// aligned block holding its first byte, which may take a second block.
 DEZARIZ_WHOLE_BLOCK_READS inline std::size_t TextLength(const char* text) {
   const auto start = reinterpret_cast<std::uintptr_t>(text);
-  std::uintptr_t block = start & ~(kBlock - 1);
-  unsigned bits = NulBits(AlignedBlock(block)) >> (start - block);
-  if (bits != 0) return static_cast<std::size_t>(__builtin_ctz(bits));
-  for (;;) {
+  std::uintptr_t block;
+  unsigned bits;
+  // Expected, so that the short text's path is the straight one.
+  if (__builtin_expect((start & (kPage - 1)) <= kPage - kBlock, 1)) {
+    bits = NulBits(UnalignedBlock(start));
+    if (bits != 0) return static_cast<std::size_t>(__builtin_ctz(bits));
+    // The block holding start + 16: its bytes before that one are the text's.
+    block = (start + kBlock) & ~(kBlock - 1);
+  } else {
+    block = start & ~(kBlock - 1);
+    bits = NulBits(AlignedBlock(block)) >> (start - block);
+    if (bits != 0) return static_cast<std::size_t>(__builtin_ctz(bits));
     block += kBlock;
+  }
+  for (;;) {
     bits = NulBits(AlignedBlock(block));
     if (bits != 0) return block - start + static_cast<std::size_t>(__builtin_ctz(bits));
+    block += kBlock;
   }
 }
 

@@ -103,8 +103,6 @@ inline constexpr FeatureTexts kFeatureTexts = MeasureFeatureTexts();
 // The row number of the model in the catalogue, kEndRow for an unknown one.
 constexpr std::size_t ModelRow(ModelId model) { return &FindModel(model) - kModelCatalogue; }
 
-namespace model_query_parts {}  // namespace model_query_parts
-
 inline void QueryRequestSupported(ModelId model, std::int32_t testedCode, OutValue<std::uint32_t> out) {
   // Code 1 (model by name) must work before the host knows any model.
   const bool supported = testedCode == OUPM_REQ_MODEL_BY_NAME ||

@@ -17,6 +17,7 @@
 #endif
 
 #include "common/keyed_string_list.h"
+#include "common/nul_scan.h"
 #include "common/string_list.h"
 #include "plugin/model_catalogue.h"
 #include "plugin/model_queries.h"
@@ -139,6 +140,35 @@ TEST(PageEnd, TextsReadOnlyThePagesTheyLieIn) {
     const char* value = keyed.ValueOf(placed);
     ASSERT_NE(value, nullptr) << n;
     EXPECT_STREQ(value, "v") << n;
+  }
+}
+
+// Texts starting at every offset of a page's first and last blocks: a text's
+// first 16 bytes may run into the unreadable page, and its terminator lies on
+// either side of a block boundary. Bytes other than NULs stand around it.
+TEST(PageEnd, TextsAreMeasuredWhereverTheyStart) {
+  GuardedPage page;
+  ASSERT_TRUE(page.Ready());
+  struct Name {
+    const char* text;
+    ModelId id;
+  };
+  const Name names[] = {{"Veltra 7720N", kVeltra7720N}, {"Veltra 7720DN", kVeltra7720DN}, {"Veltra 7720DNx", 0}};
+  for (std::size_t around = 0; around < 48; ++around) {
+    const std::string junk(around, 'j');
+    for (std::size_t n = 0; n <= 40; ++n) {
+      const std::string text = Text(n, 't') + '\0';
+      EXPECT_EQ(nul_scan::TextLength(page.AtStart(junk + text) + around), n) << around << " after the page's start";
+      EXPECT_EQ(nul_scan::TextLength(page.AtEnd(text + junk)), n) << around << " before the page's end";
+    }
+    for (const Name& name : names) {
+      const std::string text = std::string(name.text) + '\0';
+      ModelId first = 0xFFFF, last = 0xFFFF;
+      QueryModelByName(page.AtStart(junk + text) + around, OutValue<ModelId>(&first));
+      QueryModelByName(page.AtEnd(text + junk), OutValue<ModelId>(&last));
+      EXPECT_EQ(first, name.id) << name.text << ", " << around << " after the page's start";
+      EXPECT_EQ(last, name.id) << name.text << ", " << around << " before the page's end";
+    }
   }
 }
 
