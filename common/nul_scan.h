@@ -36,6 +36,10 @@ DEZARIZ_WHOLE_BLOCK_READS inline __m128i AlignedBlock(std::uintptr_t address) {
 
 // Only for an address at least 16 bytes before the end of its page.
 DEZARIZ_WHOLE_BLOCK_READS inline __m128i UnalignedBlock(std::uintptr_t address) {
+  // Opaque to the optimiser: the block may run past the object the text lies
+  // in, which its bounds check would take for a fault when the text is a
+  // literal it can see.
+  __asm__("" : "+r"(address));
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(address));
 }
 
