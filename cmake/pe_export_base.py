@@ -12,7 +12,7 @@ Usage: pe_export_base.py IMAGE
 import struct
 import sys
 
-from pe_readonly_resources import checksum, replace, section_table
+from pe_readonly_resources import read_image, write_image
 
 
 def file_offset(data, table, sections, rva):
@@ -25,12 +25,7 @@ def file_offset(data, table, sections, rva):
 
 
 def main(path):
-    with open(path, "rb") as image:
-        data = bytearray(image.read())
-    layout = section_table(data)
-    if layout is None:
-        sys.exit(f"{path}: not a PE image")
-    table, sections, field = layout
+    data, table, sections, field = read_image(path)
     pe = struct.unpack_from("<I", data, 0x3C)[0]
     optional = pe + 24
     magic, = struct.unpack_from("<H", data, optional)
@@ -50,9 +45,7 @@ def main(path):
     struct.pack_into("<III", data, directory + 16, 1, functions - 1, names)
     struct.pack_into("<I", data, directory + 28, address_table + 4)
     struct.pack_into(f"<{names}H", data, ordinals, *(index - 1 for index in name_ordinals))
-    if struct.unpack_from("<I", data, field)[0] != 0:  # 0: the image carries none
-        struct.pack_into("<I", data, field, checksum(bytes(data), field))
-    replace(path, bytes(data))
+    write_image(path, data, field)
 
 
 if __name__ == "__main__":

@@ -63,13 +63,25 @@ def replace(path, data):
         raise
 
 
-def main(path):
+def read_image(path):
+    """The image's bytes, its section table, section count and checksum field; exits for a file that is no PE image."""
     with open(path, "rb") as image:
         data = bytearray(image.read())
     layout = section_table(data)
     if layout is None:
         sys.exit(f"{path}: not a PE image")
-    table, sections, field = layout
+    return (data, *layout)
+
+
+def write_image(path, data, field):
+    """Replaces the image by DATA, its checksum brought up to date where it carries one."""
+    if struct.unpack_from("<I", data, field)[0] != 0:  # 0: the image carries none
+        struct.pack_into("<I", data, field, checksum(bytes(data), field))
+    replace(path, bytes(data))
+
+
+def main(path):
+    data, table, sections, field = read_image(path)
     changed = False
     for i in range(sections):
         header = table + SECTION_HEADER_SIZE * i
@@ -79,11 +91,8 @@ def main(path):
         if flags & IMAGE_SCN_MEM_WRITE:
             struct.pack_into("<I", data, header + 36, flags & ~IMAGE_SCN_MEM_WRITE)
             changed = True
-    if not changed:
-        return
-    if struct.unpack_from("<I", data, field)[0] != 0:  # 0: the image carries none
-        struct.pack_into("<I", data, field, checksum(bytes(data), field))
-    replace(path, bytes(data))
+    if changed:
+        write_image(path, data, field)
 
 
 if __name__ == "__main__":
