@@ -35,18 +35,6 @@ class LoadedOptionLibrary {
 
 constinit OptionLibraryBinding processBinding;
 
-// What an answer wrote is the printer's (a community name, say): a kept room
-// does not hold it past its query. Zero but for what answers wrote, a room is
-// wiped up to its last byte that is not, wherever the library wrote it.
-void WipeAnswer(std::uint8_t* room) {
-  std::size_t words = OptionLibraryScratch::kAnswerRoom / sizeof(std::uint64_t);
-  for (std::uint64_t word = 0; words > 0; --words) {
-    std::memcpy(&word, room + (words - 1) * sizeof word, sizeof word);
-    if (word != 0) break;
-  }
-  std::memset(room, 0, words * sizeof(std::uint64_t));
-}
-
 }  // namespace
 
 // What a query hands back: a number of its exact width, or a text cut to its field.

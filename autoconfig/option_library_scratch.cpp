@@ -1,12 +1,13 @@
 #include "autoconfig/option_library_scratch.h"
 
+#include <cstring>
 #include <new>
 
 namespace dezariz {
 
 // Further slots, a page each: made when every slot so far is held at once.
 struct OptionLibraryScratch::SlotPage {
-  static constexpr std::size_t kSlots = (platform::kPageSize - sizeof(std::atomic<SlotPage*>)) / sizeof(Slot);
+  static constexpr std::size_t kSlots = (platform::kPageSize - sizeof(Slot)) / sizeof(Slot);
   std::atomic<SlotPage*> next{nullptr};
   Slot slots[kSlots];
 };
@@ -35,70 +36,173 @@ void FreeRoom(std::uint8_t* room) {
   platform::VirtualFree(room - platform::kPageSize, /*size=*/0, platform::kMemRelease);
 }
 
+// Two words at a time, in whatever vector registers the target has.
+typedef std::uint64_t WordPair __attribute__((vector_size(16)));
+
+// `bytes` a multiple of 64.
+bool AllZero(const std::uint8_t* from, std::size_t bytes) {
+  WordPair a{}, b{}, c{}, d{};
+  for (std::size_t at = 0; at < bytes; at += 64) {
+    WordPair w, x, y, z;
+    std::memcpy(&w, from + at, sizeof w);
+    std::memcpy(&x, from + at + 16, sizeof x);
+    std::memcpy(&y, from + at + 32, sizeof y);
+    std::memcpy(&z, from + at + 48, sizeof z);
+    a |= w;
+    b |= x;
+    c |= y;
+    d |= z;
+  }
+  const WordPair all = a | b | c | d;
+  return (all[0] | all[1]) == 0;
+}
+
+// Whether the frame that made a claim still holds its cookie. The address lies
+// between the caller's frame and its stack's base, so it can be read; what it
+// holds may belong to a later frame, which is the point, and which the
+// address sanitizer would take for a stray read.
+[[gnu::no_sanitize_address]] bool CookieStillThere(const std::uint64_t* at, std::uint64_t cookie) {
+  return *static_cast<const volatile std::uint64_t*>(at) == cookie;
+}
+
 }  // namespace
 
+void WipeAnswer(std::uint8_t* room) {
+  constexpr std::size_t kLine = 64, kBlock = 512;
+  std::size_t end = 0;
+  for (std::size_t block = platform::kPageSize; block > 0 && end == 0; block -= kBlock) {
+    if (AllZero(room + block - kBlock, kBlock)) continue;
+    for (std::size_t line = block; line > block - kBlock && end == 0; line -= kLine)
+      if (!AllZero(room + line - kLine, kLine)) end = line;
+  }
+  if (end == platform::kPageSize)
+    while (end < OptionLibraryScratch::kAnswerRoom && !AllZero(room + end, kLine)) end += kLine;
+  std::memset(room, 0, end);
+}
+
+OptionLibraryScratch::Claim::Claim(OptionLibraryScratch* scratch, Slot* slot, std::uint8_t* room)
+    : scratch(scratch), slot(slot), room(room), cookie(0) {
+  if (slot == nullptr) return;
+  // Unique to the claim, so that a later claim's cookie in the same place never passes for it.
+  const std::uint64_t serial = slot->claims.fetch_add(1, std::memory_order_relaxed) + 1;
+  cookie = (serial * 0x9E3779B97F4A7C15u) ^ reinterpret_cast<std::uintptr_t>(slot) ^ 0x5DEECE66Du;
+  slot->cookie.store(cookie, std::memory_order_relaxed);
+  slot->cookieAt.store(&cookie, std::memory_order_relaxed);
+}
+
 OptionLibraryScratch::Claim::~Claim() {
-  if (slot != nullptr) slot->holder.store(0, std::memory_order_release);
+  if (slot != nullptr) scratch->GiveBack(*slot);
+}
+
+template <typename Visit>
+bool OptionLibraryScratch::EachSlot(Visit visit) {
+  for (Slot& slot : kept)
+    if (visit(slot)) return true;
+  for (SlotPage* page = pages.load(std::memory_order_acquire); page != nullptr;
+       page = page->next.load(std::memory_order_relaxed))
+    for (Slot& slot : page->slots)
+      if (visit(slot)) return true;
+  return false;
 }
 
 // Not inlined: its frame's address is the claim's depth on the stack.
 [[gnu::noinline]] OptionLibraryScratch::Claim OptionLibraryScratch::ClaimRoom() {
   const auto depth = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-  const std::uint32_t self = platform::GetCurrentThreadId();
-  for (Slot& slot : kept)
-    if (Hold(slot, self, depth)) return Furnish(slot);
-  for (SlotPage* page = pages.load(std::memory_order_acquire); page != nullptr;
-       page = page->next.load(std::memory_order_relaxed))
-    for (Slot& slot : page->slots)
-      if (Hold(slot, self, depth)) return Furnish(slot);
-  return ClaimOnNewPage(self, depth);
-}
-
-bool OptionLibraryScratch::Hold(Slot& slot, std::uint32_t self, std::uintptr_t depth) {
-  const std::uint32_t holder = slot.holder.load(std::memory_order_relaxed);
-  if (holder == self) {
-    // A query of this thread that still runs claimed from higher up the stack
-    // than any claim made inside it (a call-back); one claimed at this depth
-    // or deeper is gone, unwound by a fault: its room is this claim's.
-    if (depth < slot.depth.load(std::memory_order_relaxed)) return false;
-    slot.depth.store(depth, std::memory_order_relaxed);
-    return true;
+  const std::uintptr_t stack = platform::CurrentStackBase();
+  inFlight.fetch_add(1, std::memory_order_acq_rel);
+  for (;;) {
+    Slot* held = nullptr;
+    EachSlot([&](Slot& slot) {
+      if (TryHold(slot, stack, depth, /*withoutRoom=*/false) == Took::kNothing) return false;
+      held = &slot;
+      return true;
+    });
+    if (held != nullptr) {
+      if (held->room.load(std::memory_order_acquire) != nullptr) return Furnish(*held);
+      // Given back by a burst's end between the look and the hold.
+      held->holder.store(0, std::memory_order_release);
+      continue;
+    }
+    // Every room is held: one more, while fewer exist than claims are under way.
+    std::size_t rooms = made.load(std::memory_order_relaxed);
+    bool mayMake = false;
+    while (!mayMake && rooms < inFlight.load(std::memory_order_acquire))
+      mayMake = made.compare_exchange_weak(rooms, rooms + 1, std::memory_order_acq_rel, std::memory_order_relaxed);
+    if (!mayMake) continue;  // as many rooms as claims: one of them is on its way back
+    EachSlot([&](Slot& slot) {
+      if (TryHold(slot, stack, depth, /*withoutRoom=*/true) == Took::kNothing) return false;
+      held = &slot;
+      return true;
+    });
+    if (held == nullptr) return ClaimOnNewPage(stack, depth);
+    if (held->room.load(std::memory_order_acquire) != nullptr)
+      made.fetch_sub(1, std::memory_order_relaxed);  // a room came free meanwhile: none to make
+    return Furnish(*held);
   }
-  if (holder != 0) return false;
-  platform::BeforeRoomClaim();
-  std::uint32_t expected = 0;
-  // Of the threads that saw the slot free, one claims it.
-  if (!slot.holder.compare_exchange_strong(expected, self, std::memory_order_acquire, std::memory_order_relaxed))
-    return false;
-  slot.depth.store(depth, std::memory_order_relaxed);
-  return true;
 }
 
+OptionLibraryScratch::Took OptionLibraryScratch::TryHold(Slot& slot, std::uintptr_t stack, std::uintptr_t depth,
+                                                         bool withoutRoom) {
+  const std::uintptr_t holder = slot.holder.load(std::memory_order_acquire);
+  if (holder == stack) {
+    // A claim of this stack. One made from here or from higher up is gone,
+    // unwound by a fault; one made from deeper than a query that still runs
+    // (a call-back's outer query, say) still finds its cookie in its frame.
+    const std::uintptr_t claimedAt = slot.depth.load(std::memory_order_relaxed);
+    if (depth < claimedAt &&
+        CookieStillThere(slot.cookieAt.load(std::memory_order_relaxed), slot.cookie.load(std::memory_order_relaxed)))
+      return Took::kNothing;
+    slot.depth.store(depth, std::memory_order_relaxed);
+    inFlight.fetch_sub(1, std::memory_order_acq_rel);  // the unwound claim's
+    // What the unwound query left there, the library's partial answer included.
+    if (std::uint8_t* room = slot.room.load(std::memory_order_relaxed)) std::memset(room, 0, kAnswerRoom);
+    return Took::kRoom;
+  }
+  if (holder != 0) return Took::kNothing;
+  if (!withoutRoom && slot.room.load(std::memory_order_relaxed) == nullptr) return Took::kNothing;
+  platform::BeforeRoomClaim();
+  std::uintptr_t expected = 0;
+  // Of the claims that saw the slot free, one takes it.
+  if (!slot.holder.compare_exchange_strong(expected, stack, std::memory_order_acquire, std::memory_order_relaxed))
+    return Took::kNothing;
+  slot.depth.store(depth, std::memory_order_relaxed);
+  return Took::kSlot;
+}
+
+// The slot is held; a room made for it when it has none (`made` already counts it).
 OptionLibraryScratch::Claim OptionLibraryScratch::Furnish(Slot& slot) {
   // Only the holder writes the room, and the holder before it released it.
-  std::uint8_t* made = slot.room.load(std::memory_order_relaxed);
-  if (made == nullptr) {
-    made = MakeRoom();
-    if (made == nullptr) {
+  std::uint8_t* room = slot.room.load(std::memory_order_acquire);
+  if (room == nullptr) {
+    room = MakeRoom();
+    if (room == nullptr) {
+      made.fetch_sub(1, std::memory_order_relaxed);
       slot.holder.store(0, std::memory_order_release);  // free for the next claim
-      return Claim(nullptr, nullptr);
+      inFlight.fetch_sub(1, std::memory_order_acq_rel);
+      return Claim(nullptr, nullptr, nullptr);
     }
-    slot.room.store(made, std::memory_order_release);  // Room() reads it from any thread
+    slot.room.store(room, std::memory_order_release);  // Room() reads it from any thread
   }
-  return Claim(&slot, made);
+  return Claim(this, &slot, room);
 }
 
-OptionLibraryScratch::Claim OptionLibraryScratch::ClaimOnNewPage(std::uint32_t self, std::uintptr_t depth) {
+OptionLibraryScratch::Claim OptionLibraryScratch::ClaimOnNewPage(std::uintptr_t stack, std::uintptr_t depth) {
+  auto refused = [&] {
+    made.fetch_sub(1, std::memory_order_relaxed);
+    inFlight.fetch_sub(1, std::memory_order_acq_rel);
+    return Claim(nullptr, nullptr, nullptr);
+  };
   void* memory =
       platform::VirtualAlloc(/*address=*/nullptr, platform::kPageSize, platform::kMemReserve, platform::kPageNoAccess);
-  if (memory == nullptr) return Claim(nullptr, nullptr);
+  if (memory == nullptr) return refused();
   if (platform::VirtualAlloc(memory, platform::kPageSize, platform::kMemCommit, platform::kPageReadWrite) == nullptr) {
     platform::VirtualFree(memory, /*size=*/0, platform::kMemRelease);
-    return Claim(nullptr, nullptr);
+    return refused();
   }
+  static_assert(sizeof(SlotPage) <= platform::kPageSize);
   auto* page = new (memory) SlotPage;
   Slot& first = page->slots[0];
-  first.holder.store(self, std::memory_order_relaxed);  // held before anyone can see it
+  first.holder.store(stack, std::memory_order_relaxed);  // held before anyone can see it
   first.depth.store(depth, std::memory_order_relaxed);
   SlotPage* head = pages.load(std::memory_order_relaxed);
   do {
@@ -107,9 +211,33 @@ OptionLibraryScratch::Claim OptionLibraryScratch::ClaimOnNewPage(std::uint32_t s
   return Furnish(first);
 }
 
+void OptionLibraryScratch::GiveBack(Slot& slot) {
+  // A burst's rooms go with its queries.
+  if (made.load(std::memory_order_relaxed) > kMostRoomsKept) {
+    if (std::uint8_t* room = slot.room.exchange(nullptr, std::memory_order_acq_rel)) {
+      FreeRoom(room);
+      made.fetch_sub(1, std::memory_order_relaxed);
+    }
+  }
+  slot.holder.store(0, std::memory_order_release);
+  inFlight.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+void OptionLibraryScratch::TakeBack(Slot& slot) {
+  if (std::uint8_t* room = slot.room.load(std::memory_order_relaxed)) std::memset(room, 0, kAnswerRoom);
+  GiveBack(slot);
+}
+
 bool OptionLibraryScratch::Reserve() {
   const Claim first = ClaimRoom();
   return first.Room() != nullptr;
+}
+
+void OptionLibraryScratch::ReleaseStack(std::uintptr_t stackBase) {
+  EachSlot([&](Slot& slot) {
+    if (slot.holder.load(std::memory_order_acquire) == stackBase) TakeBack(slot);
+    return false;
+  });
 }
 
 void OptionLibraryScratch::Release() {
@@ -127,11 +255,15 @@ void OptionLibraryScratch::Release() {
     platform::VirtualFree(page, /*size=*/0, platform::kMemRelease);
     page = next;
   }
+  inFlight.store(0, std::memory_order_relaxed);
+  made.store(0, std::memory_order_relaxed);
 }
 
 std::uint8_t* OptionLibraryScratch::Room() const { return kept[0].room.load(std::memory_order_acquire); }
 
 OptionLibraryScratch& ProcessOptionLibraryScratch() { return processScratch; }
+
+void ReleaseOptionLibraryRoomsOfThisStack() { processScratch.ReleaseStack(platform::CurrentStackBase()); }
 
 void ReleaseOptionLibraryScratch() { processScratch.Release(); }
 

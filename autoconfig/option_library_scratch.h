@@ -6,14 +6,18 @@
 //
 // A room belongs to one query from the export's call until its answer is
 // copied out, and no lock is held meanwhile: the library may call the module
-// back, other threads may ask at the same time, and a host may recover from a
-// fault inside the library, which unwinds through the module without running
-// its destructors. Such a fault leaves its room claimed (and the library's
-// load referenced) until the thread that faulted claims a room again from no
-// deeper on its stack, which proves the faulted query gone: that claim takes
-// the room back. Every room ever made stays on the scratch's slots, so a room
-// is made only when more queries run at once than ever before, and the detach
-// gives back every one of them, stranded ones included.
+// back, other threads may ask at the same time, fibers may switch under a
+// query, and a host may recover from a fault inside the library, which unwinds
+// through the module without running its destructors. A room is claimed by a
+// stack, not a thread: a fiber has a stack of its own. A claim whose query the
+// host unwound is taken back by the next claim on the same stack that proves it
+// gone: one made from no deeper, or from deeper when the claiming frame no
+// longer holds the claim's cookie (a call-back's outer query still does); the
+// thread's detach takes back what was claimed on the stack it ends on. A room is
+// made only while fewer rooms exist than claims are under way, so the rooms
+// never outnumber the queries in flight (claims of unwound queries not yet taken
+// back count as in flight); past kMostRoomsKept, a room is given back when its
+// query ends. The process detach gives back every room, stranded ones included.
 #pragma once
 
 #include <atomic>
@@ -38,14 +42,22 @@ class OptionLibraryScratch {
   // Slots in the scratch itself: enough for a host that asks from a few
   // threads. Past them, slots come in pages of their own, made once each.
   static constexpr std::size_t kKeptRooms = 8;
+  // Rooms kept between queries at most: a burst of more queries at once makes
+  // rooms that go again when their queries end.
+  static constexpr std::size_t kMostRoomsKept = 64;
 
  private:
-  struct Slot {
-    // 0 while free, else the identifier of the thread that holds it.
-    std::atomic<std::uint32_t> holder{0};
-    // Where on its stack the holder claimed it: read by the holder alone.
+  // A cache line each: threads asking at once do not share one.
+  struct alignas(64) Slot {
+    // 0 while free, else the base of the stack the holding claim was made on.
+    std::atomic<std::uintptr_t> holder{0};
+    // The claim's frame, and where that frame keeps the claim's cookie: read
+    // and written on the holder's stack alone.
     std::atomic<std::uintptr_t> depth{0};
-    // Made by the first claimant, then kept until the detach.
+    std::atomic<const std::uint64_t*> cookieAt{nullptr};
+    std::atomic<std::uint64_t> cookie{0};
+    std::atomic<std::uint64_t> claims{0};
+    // Made by a claimant, kept until the detach or a burst's end.
     std::atomic<std::uint8_t*> room{nullptr};
   };
   struct SlotPage;
@@ -62,39 +74,64 @@ class OptionLibraryScratch {
 
    private:
     friend class OptionLibraryScratch;
-    Claim(Slot* slot, std::uint8_t* room) : slot(slot), room(room) {}
+    Claim(OptionLibraryScratch* scratch, Slot* slot, std::uint8_t* room);
+    OptionLibraryScratch* scratch;
     Slot* slot;
     std::uint8_t* room;
+    // Stays in this frame while the query runs; a later claim on the same
+    // stack finds it gone once the host has unwound and reused the frame.
+    std::uint64_t cookie;
   };
 
-  // A free slot's room, made on its first use, or a room this thread left
-  // stranded; past every slot made so far, a page of new slots. Without a
-  // room (a reservation or commit refused), Room() is null, the slot is free
-  // again, and the next claim tries again.
+  // A free room, or one this stack left behind; past them, a room of its own
+  // when fewer rooms exist than claims are under way. Without a room (a
+  // reservation or commit refused), Room() is null and the next claim tries
+  // again.
   Claim ClaimRoom();
 
-  // Makes the first free slot's room and leaves it free, as the load's first query does.
+  // Makes a room and leaves it free, as the load's first query does.
   bool Reserve();
+  // At a thread's detach: takes back every room claimed on the stack it ends on.
+  void ReleaseStack(std::uintptr_t stackBase);
   // At detach, when no query runs: gives back every room and slot page, claimed or not.
   void Release();
 
   // The first slot's room, or null while it is not made: the room every
   // answer of a host that asks one query at a time lands in.
   std::uint8_t* Room() const;
+  // Rooms that exist now, claimed or not.
+  std::size_t RoomsMade() const { return made.load(std::memory_order_relaxed); }
 
  private:
-  static bool Hold(Slot& slot, std::uint32_t self, std::uintptr_t depth);
-  static Claim Furnish(Slot& slot);
-  Claim ClaimOnNewPage(std::uint32_t self, std::uintptr_t depth);
+  enum class Took { kNothing, kRoom, kSlot };
+  Took TryHold(Slot& slot, std::uintptr_t stack, std::uintptr_t depth, bool withoutRoom);
+  Claim Furnish(Slot& slot);
+  Claim ClaimOnNewPage(std::uintptr_t stack, std::uintptr_t depth);
+  void GiveBack(Slot& slot);
+  void TakeBack(Slot& slot);
+  template <typename Visit>
+  bool EachSlot(Visit visit);
 
   Slot kept[kKeptRooms];
   // Pages of further slots, newest first; only ever pushed until the detach.
   std::atomic<SlotPage*> pages{nullptr};
+  // Claims under way (unwound ones not yet taken back included), and rooms.
+  alignas(64) std::atomic<std::size_t> inFlight{0};
+  alignas(64) std::atomic<std::size_t> made{0};
 };
 
 OptionLibraryScratch& ProcessOptionLibraryScratch();
 
-// The detach's one call.
+// What an answer wrote is the printer's (a community name, say): a room does
+// not hold it past its query. The room is zero but for what answers wrote;
+// its first page is wiped up to its last byte that is not zero, and past the
+// first page as far as the library wrote on without a zero 64-byte line.
+void WipeAnswer(std::uint8_t* room);
+
+// The thread detach's one call.
+void ReleaseOptionLibraryRoomsOfThisStack();
+
+// The process detach's one call.
 void ReleaseOptionLibraryScratch();
 
 }  // namespace dezariz

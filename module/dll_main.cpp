@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::uint32_t kProcessDetach = 0;
 constexpr std::uint32_t kProcessAttach = 1;
+constexpr std::uint32_t kThreadDetach = 3;
 
 // Whether the process attach of this load succeeded: the process detach that
 // follows a refused attach must not release anything a second time.
@@ -30,7 +31,12 @@ extern "C" int DllMain(void* moduleHandle, std::uint32_t reason, void* /*reserve
       ReleaseOptionLibraryScratch();  // when a query made it
       ModuleDetach();
       return 1;
-    default:  // thread attach and detach
+    case kThreadDetach:
+      // A thread that ends takes back the rooms its faulted queries left,
+      // wiped, rather than keeping them until the unload.
+      if (attached) ReleaseOptionLibraryRoomsOfThisStack();
+      return 1;
+    default:  // thread attach
       return 1;
   }
 }

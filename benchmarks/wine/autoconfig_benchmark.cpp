@@ -129,5 +129,55 @@ int main(int argc, char** argv) {
   bench::Spread many = bench::PairedRatio(rounds, 1, bareCycles, requests);  // floor over figure: a throughput
   std::swap(many.figure, many.floor);
   bench::Goal("request 1003, 16 threads, throughput to the bare cycles'", "us", 1e6, many, ">=", 0.9);
+
+  // A host that holds the library itself (or any two queries at once) keeps it
+  // mapped: each load is then a reference count, and what the module adds to
+  // a query is no longer hidden behind a real load.
+  HMODULE held = LoadLibraryExA(library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (held == nullptr) {
+    std::fprintf(stderr, "cannot hold the option library\n");
+    return 1;
+  }
+  const bench::Spread heldOne = bench::PairedRatio(rounds, 20, autoconfigure, bare);
+  bench::Goal("request 1003, library held, to the bare cycles", "us", 1e6, heldOne, "<=", 1.05);
+
+  // Threads that live on and keep asking, as a busy host's do: each round
+  // wakes the same 16 threads for a batch of requests, then for as many bare
+  // cycles; the figure is the throughput beside the cycles'.
+  constexpr int kBatch = 16;
+  std::atomic<int> phase{0}, done{0};  // phase: 0 idle, odd requests, even bare cycles; -1 stop
+  std::vector<std::thread> workers;
+  for (int t = 0; t < kThreads; ++t)
+    workers.emplace_back([&] {
+      OupmOptionPair own[OUPM_MAX_OPTION_PAIRS];
+      OupmAutoConfigResult mine = {};
+      mine.pairs = own;
+      for (int seen = 0;;) {
+        int now;
+        while ((now = phase.load()) == seen) std::this_thread::yield();
+        if (now < 0) return;
+        seen = now;
+        for (int n = 0; n < kBatch; ++n)
+          if (now % 2)
+            oupm(OUPM_REQ_AUTO_CONFIGURE, OUPM_MODEL_VELTRA_7720DN, reinterpret_cast<std::intptr_t>(&request), &mine);
+          else
+            bare();
+        done.fetch_add(1);
+      }
+    });
+  int next = 0;
+  auto wake = [&](bool asking) {
+    next += (next % 2 == 0) == asking ? 1 : 2;  // odd for requests, even for bare cycles
+    done.store(0);
+    phase.store(next);
+    while (done.load() < kThreads) std::this_thread::yield();
+  };
+  bench::Spread sustained =
+      bench::PairedRatio(rounds, 1, [&] { wake(false); }, [&] { wake(true); });  // floor over figure
+  std::swap(sustained.figure, sustained.floor);
+  phase.store(-1);
+  for (std::thread& t : workers) t.join();
+  bench::Goal("request 1003, 16 lasting threads, library held, throughput", "us", 1e6, sustained, ">=", 0.9);
+  FreeLibrary(held);
   return 0;
 }

@@ -4,6 +4,7 @@
 // their reservation so that journals compare from run to run.
 #include "platform/virtual_memory_calls.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
 
 #include <atomic>
@@ -147,10 +148,33 @@ std::uint32_t GetCurrentThreadId() {
   return id;
 }
 
+namespace {
+thread_local std::uintptr_t stackBaseOverride = 0;
+}  // namespace
+
+std::uintptr_t CurrentStackBase() {
+  if (stackBaseOverride != 0) return stackBaseOverride;
+  thread_local const std::uintptr_t base = [] {
+    pthread_attr_t attributes;
+    void* low = nullptr;
+    std::size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+      pthread_attr_getstack(&attributes, &low, &size);
+      pthread_attr_destroy(&attributes);
+    }
+    return reinterpret_cast<std::uintptr_t>(low) + size;
+  }();
+  return base;
+}
+
 void BeforeRoomClaim() {
   // Read without the lock: a test sets it before its threads start.
   if (State().switches.interleaveClaims) std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 }  // namespace platform
+
+namespace platform::hosted {
+void SetStackBaseForThisThread(std::uintptr_t base) { platform::stackBaseOverride = base; }
+}  // namespace platform::hosted
 }  // namespace dezariz

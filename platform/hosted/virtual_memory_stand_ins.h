@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace dezariz::platform::hosted {
 
@@ -18,6 +19,10 @@ VirtualMemorySwitches& MemorySwitches();
 
 // Reservations not yet released.
 std::size_t Reservations();
+
+// What CurrentStackBase answers on this thread from now on, as if it ran on
+// another stack (a fiber's); 0 gives back the thread's own.
+void SetStackBaseForThisThread(std::uintptr_t base);
 
 enum class PageAccess { kOutside, kNoAccess, kReadWrite };
 // What the page holding `address` allows; kOutside when no reservation holds it.

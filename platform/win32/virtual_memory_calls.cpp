@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+
 namespace dezariz::platform {
 
 static_assert(kMemCommit == MEM_COMMIT);
@@ -20,6 +22,22 @@ bool VirtualFree(void* address, std::size_t size, std::uint32_t type) {
 }
 
 std::uint32_t GetCurrentThreadId() { return ::GetCurrentThreadId(); }
+
+// NT_TIB.StackBase of the thread's environment block, which SwitchToFiber
+// keeps up to date. Read straight from the block: the header's accessor trips
+// the compiler's bounds check on a zero-length array.
+std::uintptr_t CurrentStackBase() {
+  static_assert(offsetof(NT_TIB, StackBase) == 8);
+  std::uintptr_t base;
+#if defined(__x86_64__)
+  __asm__ volatile("movq %%gs:8, %0" : "=r"(base));
+#elif defined(__aarch64__)
+  __asm__ volatile("ldr %0, [x18, #8]" : "=r"(base));
+#else
+#error "a 64-bit Windows target"
+#endif
+  return base;
+}
 
 void BeforeRoomClaim() {}
 
