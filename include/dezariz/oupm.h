@@ -70,11 +70,18 @@ extern "C" {
  * and a hung one delays no other request. The first non-empty library path
  * request 1003 accepts is latched for the life of the load; afterwards only
  * the same text is accepted. The library may call OupmFunction back from
- * inside its exports, request 1003 with the same path included. A host that
- * recovers from a fault or exception inside request 1003 may keep calling:
- * each such fault leaves one answer room of the module behind (4,263,936
- * bytes of reserved address space, 64 KiB of it committed) and, when it
- * happened inside the library, one load of the library, and nothing else. */
+ * inside its exports, request 1003 with the same path included. Fibers may
+ * switch inside request 1003 (in the library or in a call-back), and a query
+ * begun on a fiber may finish on another thread: each query's answer room
+ * belongs to the stack it was asked on. A host that recovers from a fault or
+ * exception inside request 1003 may keep calling: the fault leaves the
+ * query's answer room (4,263,936 bytes of reserved address space, 64 KiB of it
+ * committed) claimed until a later request 1003 on the same stack finds the
+ * faulted query's frames gone and takes it back, or until the thread ends (its
+ * detach does; TerminateThread does not), and,
+ * when it happened inside the library, one load of the library, and nothing
+ * else. Rooms never outnumber the requests 1003 under way plus the faulted
+ * ones not yet taken back; at most 64 are kept between requests. */
 
 /* The export: request code, model identifier, in, out. The return value is
  * meaningful for requests 1006 and 1007 only (see below). */

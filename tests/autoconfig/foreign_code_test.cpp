@@ -6,6 +6,7 @@
 // host whose library path runs into memory nobody may read gets a refusal.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csetjmp>
 #include <cstdint>
@@ -318,9 +319,9 @@ TEST(Recovery, AfterAFaultTheHostRecoveredFromEveryLaterRequestIsAnswered) {
   std::printf("faults recovered from: %d of %zu, every later request answered\n", recovered, std::size(cases));
 }
 
-// The reservations that are rooms: a no-access page, the committed room, and
-// the uncommitted guard behind it, in one reservation of exactly that size.
-int RoomsInTheAddressSpace() {
+// The rooms in the address space: reservations of a no-access page, the
+// committed room and the uncommitted guard behind it, exactly that size.
+std::vector<const std::uint8_t*> RoomsNow() {
   std::map<void*, std::pair<std::size_t, std::size_t>> reservations;  // base: reserved, committed
   MEMORY_BASIC_INFORMATION region = {};
   for (auto* at = static_cast<std::uint8_t*>(nullptr);
@@ -331,10 +332,21 @@ int RoomsInTheAddressSpace() {
     reserved += region.RegionSize;
     if (region.State == MEM_COMMIT && region.Protect == PAGE_READWRITE) committed += region.RegionSize;
   }
-  int rooms = 0;
+  std::vector<const std::uint8_t*> rooms;
   for (const auto& [base, sizes] : reservations)
-    rooms += sizes.first == Scratch::kReservation && sizes.second == Scratch::kAnswerRoom;
+    if (sizes.first == Scratch::kReservation && sizes.second == Scratch::kAnswerRoom)
+      rooms.push_back(static_cast<const std::uint8_t*>(base) + 4096);
   return rooms;
+}
+
+int RoomsInTheAddressSpace() { return static_cast<int>(RoomsNow().size()); }
+
+// Whether any room holds `text` anywhere in it.
+bool TextInAnyRoom(const std::string& text) {
+  for (const std::uint8_t* room : RoomsNow())
+    if (std::search(room, room + Scratch::kAnswerRoom, text.begin(), text.end()) != room + Scratch::kAnswerRoom)
+      return true;
+  return false;
 }
 
 // The loads of the library nobody is going to free: freed here, and counted.
@@ -485,6 +497,243 @@ TEST(Overlap, HungQueryHoldsUpNoOtherRequest) {
   stuck.join();
   CloseHandle(release);
   EXPECT_EQ(hungAnswer, kWellBehavedAnswer);
+}
+
+// --- Rooms under fibers, threads that end, bursts and deeper recoveries -------------------
+
+// A text written byte by byte, so that directives may follow it on its line.
+std::string Spelled(const std::string& text) {
+  std::string directives;
+  for (const char c : text) directives += "bytes 1 " + std::to_string(static_cast<unsigned char>(c)) + " ";
+  return directives + "bytes 1 0";
+}
+
+// A fiber that runs the queries it is handed, one at a time, and switches
+// back to whoever handed it one.
+struct FiberJob {
+  const FreshModule* module = nullptr;
+  std::string description;
+  bool recover = false;  // through the guarded host, which recovers from a fault
+  Answer answer;
+  bool recovered = false;
+  void* back = nullptr;
+};
+
+struct QueryFiber {
+  void* fiber = nullptr;
+  FiberJob* job = nullptr;
+  std::uintptr_t stack = 0;  // an address in its stack
+};
+
+void WINAPI RunFiberJobs(void* parameter) {
+  auto* self = static_cast<QueryFiber*>(parameter);
+  volatile char here = 0;
+  self->stack = reinterpret_cast<std::uintptr_t>(&here);
+  for (;;) {
+    FiberJob* job = self->job;
+    if (job->recover) {
+      GuardedHost host;
+      const std::string path = HostileLibrary::Path();
+      const AutoConfigRequest request = RequestFor(path, job->description);
+      HostRecord record;
+      job->recovered = host.Call(*job->module, request, record.result());
+      job->answer = AnswerOf(*record.result());
+    } else {
+      job->answer = AutoConfigure(*job->module, job->description);
+    }
+    SwitchToFiber(job->back);
+  }
+}
+
+std::string Hex(const void* address) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(address)));
+  return text;
+}
+
+TEST(Fibers, AQuerySuspendedOnOneFiberKeepsItsRoomWhateverAnotherFiberAsks) {
+  const HostileLibrary library;
+  ASSERT_TRUE(library.Loaded());
+  FreshModule module;
+  ASSERT_TRUE(module.Loaded());
+  void* const scheduler = ConvertThreadToFiber(nullptr);
+  ASSERT_NE(scheduler, nullptr);
+  QueryFiber fibers[2];
+  for (QueryFiber& f : fibers) f.fiber = CreateFiber(0, &RunFiberJobs, &f);
+  ASSERT_NE(fibers[0].fiber, nullptr);
+  ASSERT_NE(fibers[1].fiber, nullptr);
+  SetEnvironmentVariableA("DEZARIZ_HOSTILE_YIELD_TO", Hex(scheduler).c_str());
+
+  // The outer query has its address in the room when its fiber gives way.
+  const std::string outer =
+      Description({{"_KTZADC_NetworkAddress", Spelled("192.0.2.41") + " yield"}});
+  const std::string inner = Description({{"_KTZADC_NetworkAddress", "literal 198.51.100.7"}});
+  const Answer innerExpected = {kAllFitted, "198.51.100.7", "public", 2};
+  struct Case {
+    const char* name;
+    std::string description;
+    bool recover;
+    bool resumeOnAnotherThread;
+    Answer expected;  // the other fiber's, unless it recovers from a fault
+  };
+  const Case cases[] = {
+      {"a plain query", inner, false, false, innerExpected},
+      {"a query faulting inside the library, recovered", Description({{"DuplexModule", "fault"}}), true, false, {}},
+      {"a query whose library calls back", Description({{"DuplexModule", "callback value 1"}}) + "----\n" + inner,
+       false, false, kWellBehavedAnswer},
+      {"a plain query, the outer one finished on another thread", inner, false, true, innerExpected},
+  };
+  int right = 0, runs = 0;
+  for (const Case& c : cases) {
+    for (int outerIs = 0; outerIs < 2; ++outerIs) {
+      QueryFiber& o = fibers[outerIs];
+      QueryFiber& i = fibers[1 - outerIs];
+      FiberJob outerJob{&module, outer, false, {}, false, scheduler};
+      FiberJob innerJob{&module, c.description, c.recover, {}, false, scheduler};
+      o.job = &outerJob;
+      i.job = &innerJob;
+      SwitchToFiber(o.fiber);  // until the library gives way inside the outer query
+      SwitchToFiber(i.fiber);  // the whole inner query
+      if (c.resumeOnAnotherThread) {
+        std::thread([&] {
+          outerJob.back = ConvertThreadToFiber(nullptr);
+          SwitchToFiber(o.fiber);
+          ConvertFiberToThread();
+        }).join();
+      } else {
+        SwitchToFiber(o.fiber);
+      }
+      const char* order = o.stack > i.stack ? "the outer fiber's stack above" : "the outer fiber's stack below";
+      EXPECT_EQ(outerJob.answer, kWellBehavedAnswer) << c.name << ", " << order << ": the suspended query";
+      if (c.recover)
+        EXPECT_TRUE(innerJob.recovered) << c.name << ", " << order;
+      else
+        EXPECT_EQ(innerJob.answer, c.expected) << c.name << ", " << order << ": the other fiber's query";
+      right += outerJob.answer == kWellBehavedAnswer;
+      ++runs;
+    }
+  }
+  SetEnvironmentVariableA("DEZARIZ_HOSTILE_YIELD_TO", nullptr);
+  for (QueryFiber& f : fibers) DeleteFiber(f.fiber);
+  ConvertFiberToThread();
+  EXPECT_EQ(AutoConfigure(module, Description({})), kWellBehavedAnswer) << "afterwards, on the thread itself";
+  EXPECT_LE(RoomsInTheAddressSpace(), 4) << "two fibers' rooms, and one a recovered fault left";
+  std::printf("fibers: %d of %d suspended queries answered whole (both stack orders of each case)\n", right, runs);
+}
+
+// Runs `body` on `count` threads, `batch` of them at a time.
+template <typename Body>
+void OnThreads(int count, int batch, Body body) {
+  for (int started = 0; started < count;) {
+    std::vector<std::thread> threads;
+    for (; started < count && static_cast<int>(threads.size()) < batch; ++started)
+      threads.emplace_back(body, started);
+    for (std::thread& t : threads) t.join();
+  }
+}
+
+TEST(RoomLifetime, ThreadsThatFaultMidQueryAndEndLeaveNeitherRoomsNorTexts) {
+  constexpr int kFaulting = 2000, kAsking = 1000;
+  const std::string path = HostileLibrary::Path();
+  // The fault comes right after the community name was written into the room.
+  const std::string secret = "community-of-a-thread-that-ended";
+  const std::string faulting = Description({{"_KTZADC_CommunityName", Spelled(secret) + " fault"}});
+  const int roomsBefore = RoomsInTheAddressSpace();
+  int rooms = 0, leakedLoads = 0;
+  bool textLeft = true;
+  std::atomic<int> recovered{0}, answered{0};
+  {
+    FreshModule module;
+    ASSERT_TRUE(module.Loaded());
+    GuardedHost host;
+    const AutoConfigRequest request = RequestFor(path, faulting);
+    OnThreads(kFaulting, 16, [&](int) {
+      HostRecord record;
+      recovered += host.Call(module, request, record.result());
+    });
+    const int roomsAfterFaults = RoomsInTheAddressSpace() - roomsBefore;
+    OnThreads(kAsking, 16, [&](int) { answered += AutoConfigure(module, Description({})) == kWellBehavedAnswer; });
+    rooms = RoomsInTheAddressSpace() - roomsBefore;
+    textLeft = TextInAnyRoom(secret);
+    std::printf("%d threads faulted mid-query and ended: %d rooms then; after %d more threads asked: %d rooms\n",
+                recovered.load(), roomsAfterFaults, kAsking, rooms);
+  }
+  leakedLoads = FreeLeakedLoads();
+  EXPECT_EQ(recovered.load(), kFaulting);
+  EXPECT_EQ(answered.load(), kAsking);
+  EXPECT_LE(rooms, 64);
+  EXPECT_FALSE(textLeft) << "a faulted query's community name is still in a room";
+  EXPECT_EQ(leakedLoads, kFaulting) << "one load of the library per fault inside it";
+  EXPECT_EQ(RoomsInTheAddressSpace(), roomsBefore) << "after the unload";
+}
+
+TEST(RoomLifetime, RoomsNeverOutnumberTheQueriesInFlight) {
+  constexpr int kRequestsEach = 4;
+  const HostileLibrary library;  // held: the queries do not wait for real loads, and churn
+  ASSERT_TRUE(library.Loaded());
+  FreshModule module;
+  ASSERT_TRUE(module.Loaded());
+  const std::string description = Description({});
+  const int roomsBefore = RoomsInTheAddressSpace();
+  for (const int threads : {16, 64, 256, 1024}) {
+    std::atomic<int> inFlight{0}, peak{0}, answered{0}, ready{0};
+    std::atomic<bool> done{false};
+    int mostRooms = 0;
+    std::thread watch([&] {
+      while (!done.load()) mostRooms = std::max(mostRooms, RoomsInTheAddressSpace() - roomsBefore);
+    });
+    OnThreads(threads, threads, [&](int) {
+      ready.fetch_add(1);
+      while (ready.load() < threads) std::this_thread::yield();  // all of them at once
+      for (int query = 0; query < kRequestsEach; ++query) {
+        const int now = inFlight.fetch_add(1) + 1;
+        for (int seen = peak.load(); now > seen && !peak.compare_exchange_weak(seen, now);) {
+        }
+        answered += AutoConfigure(module, description) == kWellBehavedAnswer;
+        inFlight.fetch_sub(1);
+      }
+    });
+    done = true;
+    watch.join();
+    const int after = RoomsInTheAddressSpace() - roomsBefore;
+    EXPECT_EQ(answered.load(), kRequestsEach * threads);
+    EXPECT_LE(std::max(mostRooms, after), peak.load() + 16) << threads << " threads";
+    EXPECT_LE(after, static_cast<int>(Scratch::kMostRoomsKept)) << threads << " threads, once they are done";
+    std::printf("%4d threads: at most %d requests in flight, at most %d rooms seen, %d kept afterwards\n", threads,
+                peak.load(), mostRooms, after);
+  }
+}
+
+// Faults from ever deeper frames: each later claim is made from deeper than
+// the one the host unwound, whose frame the new call has written over.
+[[gnu::noinline]] bool FaultFromDepth(GuardedHost& host, const FreshModule& module, const AutoConfigRequest& request,
+                                      int depth) {
+  volatile char frame[48];
+  frame[0] = static_cast<char>(depth);
+  if (depth > 0) return FaultFromDepth(host, module, request, depth - 1) && frame[0] == static_cast<char>(depth);
+  HostRecord record;
+  return host.Call(module, request, record.result());
+}
+
+TEST(RoomLifetime, RecoveriesEachFromADeeperFrameKeepTheRoomsBounded) {
+  constexpr int kRecoveries = 1000;
+  const std::string path = HostileLibrary::Path();
+  const std::string faulting = Description({{"DuplexModule", "fault"}});
+  const int roomsBefore = RoomsInTheAddressSpace();
+  int recovered = 0, rooms = 0;
+  {
+    FreshModule module;
+    ASSERT_TRUE(module.Loaded());
+    GuardedHost host;
+    const AutoConfigRequest request = RequestFor(path, faulting);
+    for (int depth = 0; depth < kRecoveries; ++depth) recovered += FaultFromDepth(host, module, request, depth);
+    EXPECT_EQ(AutoConfigure(module, Description({})), kWellBehavedAnswer) << "afterwards";
+    rooms = RoomsInTheAddressSpace() - roomsBefore;
+  }
+  EXPECT_EQ(FreeLeakedLoads(), kRecoveries);
+  EXPECT_EQ(recovered, kRecoveries);
+  EXPECT_LE(rooms, 64);
+  std::printf("%d recoveries, each from one frame deeper: %d rooms kept\n", recovered, rooms);
 }
 
 }  // namespace

@@ -617,6 +617,99 @@ TEST_F(BindingTest, RoomStrandedByAnotherThreadIsLeftAloneUntilTheDetach) {
   EXPECT_EQ(platform::hosted::Reservations(), before);
 }
 
+// A fiber runs on a stack of its own, the thread staying the same: what a
+// query left claimed on one stack, a claim on another never takes, from
+// wherever on its own stack it asks; a later claim on the first stack does.
+TEST_F(BindingTest, RoomStrandedOnOneStackIsTakenBackOnThatStackAlone) {
+  using platform::hosted::AsExport;
+  room = RoomLibrary{};
+  room.writes = 4;
+  platform::hosted::AddFakeLibrary(kPath, {{"KTZADC_GetValueBoolean", AsExport(&FaultAway)},
+                                           {"KTZADC_GetValueInteger", AsExport(&WriteIntoDestination)}});
+  ASSERT_TRUE(binding.LatchPath(kPath.c_str()));
+  const std::size_t before = platform::hosted::Reservations();
+  const std::uintptr_t fiberStack = platform::CurrentStackBase() + (std::uintptr_t{1} << 30);
+  std::int32_t number = 0;
+  platform::hosted::SetStackBaseForThisThread(fiberStack);
+  ASSERT_TRUE(FaultingQuery(binding));
+  std::uint8_t* const stranded = ProcessOptionLibraryScratch().Room();
+  platform::hosted::SetStackBaseForThisThread(0);  // the thread's own stack, asking from the same frame
+  ASSERT_EQ(binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0, &number), 0);
+  platform::hosted::SetStackBaseForThisThread(fiberStack);
+  ASSERT_EQ(binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0, &number), 0);
+  platform::hosted::SetStackBaseForThisThread(0);
+  ASSERT_EQ(room.destinations.size(), 2u);
+  EXPECT_NE(room.destinations[0], stranded) << "another stack's room, taken while its query may still run";
+  EXPECT_EQ(room.destinations[1], stranded) << "taken back on the stack that left it";
+  EXPECT_EQ(platform::hosted::Reservations(), before + 2);
+}
+
+// The answer so far, then a fault: what a thread that ends after it leaves.
+std::int32_t WriteThenFault(void*, const char*, std::uint32_t, void* destination) {
+  std::memcpy(destination, "community-of-an-ended-thread", 29);
+  std::longjmp(recovery, 1);
+}
+
+[[gnu::noinline]] bool FaultingTextQuery(OptionLibraryBinding& binding) {
+  if (setjmp(recovery) != 0) return true;
+  char field[32];
+  binding.QueryString(binding.LatchedPath(), nullptr, "_KTZADC_CommunityName", 0, field, sizeof field);
+  return false;
+}
+
+// What a thread's detach does for the stack it ends on, and for no other.
+TEST_F(BindingTest, ThreadDetachTakesBackWhatItsStackLeftWipedAndNothingElse) {
+  using platform::hosted::AsExport;
+  room = RoomLibrary{};
+  room.writes = 4;
+  platform::hosted::AddFakeLibrary(kPath, {{"KTZADC_GetValueString", AsExport(&WriteThenFault)},
+                                           {"KTZADC_GetValueInteger", AsExport(&WriteIntoDestination)}});
+  ASSERT_TRUE(binding.LatchPath(kPath.c_str()));
+  const std::size_t before = platform::hosted::Reservations();
+  std::uint8_t* stranded = nullptr;
+  std::atomic<int> step{0};
+  std::thread ending([&] {
+    ASSERT_TRUE(FaultingTextQuery(binding));
+    stranded = ProcessOptionLibraryScratch().Room();
+    step = 1;
+    while (step.load() != 2) std::this_thread::yield();
+    ReleaseOptionLibraryRoomsOfThisStack();  // as its detach does
+  });
+  while (step.load() != 1) std::this_thread::yield();
+  std::thread([] { ReleaseOptionLibraryRoomsOfThisStack(); }).join();  // another thread's end
+  std::int32_t number = 0;
+  ASSERT_EQ(binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0, &number), 0);
+  step = 2;
+  ending.join();
+  ASSERT_EQ(binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0, &number), 0);
+  ASSERT_EQ(room.destinations.size(), 2u);
+  EXPECT_NE(room.destinations[0], stranded) << "taken from a thread that had not ended";
+  EXPECT_EQ(room.destinations[1], stranded) << "not taken back when its thread ended";
+  EXPECT_EQ(std::count(stranded, stranded + OptionLibraryScratch::kAnswerRoom, 0), OptionLibraryScratch::kAnswerRoom)
+      << "the ended thread's text stays";
+  EXPECT_EQ(platform::hosted::Reservations(), before + 2);
+}
+
+// A record copied whole: its text, zeros, then another text further on.
+std::int32_t WriteRecordWithAGap(void*, const char*, std::uint32_t, void* destination) {
+  auto* out = static_cast<char*>(destination);
+  std::memcpy(out, "abc", 4);
+  std::memcpy(out + 3000, "community", 10);
+  std::memcpy(out + platform::kPageSize - 1, "x", 1);
+  return 0;
+}
+
+TEST_F(BindingTest, WhatTheLibraryWroteBehindZerosInTheFirstPageIsWipedToo) {
+  using platform::hosted::AsExport;
+  platform::hosted::AddFakeLibrary(kPath, {{"KTZADC_GetValueString", AsExport(&WriteRecordWithAGap)}});
+  ASSERT_TRUE(binding.LatchPath(kPath.c_str()));
+  char field[16];
+  ASSERT_EQ(binding.QueryString(binding.LatchedPath(), nullptr, "_KTZADC_NetworkAddress", 0, field, sizeof field), 0);
+  EXPECT_STREQ(field, "abc");
+  const std::uint8_t* kept = ProcessOptionLibraryScratch().Room();
+  EXPECT_EQ(std::count(kept, kept + OptionLibraryScratch::kAnswerRoom, 0), OptionLibraryScratch::kAnswerRoom);
+}
+
 // Claims that race for one free slot, each pausing between its look and its
 // claim: each query still has a room of its own.
 std::int32_t AnswerAfterOthersArrive(void*, const char*, std::uint32_t, void* destination) {

@@ -17,6 +17,10 @@
 //   sleep MS        sleeps, counted as inside the library (see HostileOverlap)
 //   hold            waits, counted as inside, until the event named
 //                   "dezariz-hostile-release" is set (at most 60 s)
+//   yield           switches to the fiber whose address (hex) the process
+//                   environment variable DEZARIZ_HOSTILE_YIELD_TO holds, as a
+//                   host's scheduler might; the answer goes on when a fiber
+//                   switches back to this one
 //   callback        asks dezariz.dll's request 1003 for model 8742 itself, with
 //                   this library's own path and, as host context, the text after
 //                   the description's first line "----"; HostileInner gives
@@ -198,6 +202,11 @@ std::int32_t Answer(char kind, void* context, const char* name, std::uint32_t in
       const HANDLE release = CreateEventA(nullptr, /*manualReset=*/TRUE, FALSE, "dezariz-hostile-release");
       WaitForSingleObject(release, 60000);
       CloseHandle(release);
+    } else if (std::strncmp(cursor, "yield", 5) == 0) {
+      cursor += 5;
+      char to[32] = {};
+      if (GetEnvironmentVariableA("DEZARIZ_HOSTILE_YIELD_TO", to, sizeof to) != 0)
+        SwitchToFiber(reinterpret_cast<void*>(std::strtoull(to, nullptr, 16)));
     } else if (std::strncmp(cursor, "callback", 8) == 0) {
       cursor += 8;
       CallBack(static_cast<const char*>(context));
