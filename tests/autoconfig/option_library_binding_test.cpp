@@ -590,15 +590,22 @@ TEST_F(BindingTest, FaultsSkippingTheCleanupStrandNoRoomForGoodAndTheDetachFrees
   EXPECT_EQ(platform::hosted::Reservations(), before) << "the detach gives back every room";
 }
 
-// A thread whose query faulted and which never claims again leaves its room
-// stranded for the others; the detach still finds it.
-TEST_F(BindingTest, RoomStrandedByAnotherThreadIsLeftAloneUntilTheDetach) {
+// A library whose `faulting` export faults and whose integer export notes
+// where it wrote its 4 bytes: the path latched, nothing asked yet.
+template <typename Export>
+void InstallFaultingLibrary(OptionLibraryBinding& binding, const char* faultingExport, Export faulting) {
   using platform::hosted::AsExport;
   room = RoomLibrary{};
   room.writes = 4;
-  platform::hosted::AddFakeLibrary(kPath, {{"KTZADC_GetValueBoolean", AsExport(&FaultAway)},
-                                           {"KTZADC_GetValueInteger", AsExport(&WriteIntoDestination)}});
+  platform::hosted::AddFakeLibrary(
+      kPath, {{faultingExport, AsExport(faulting)}, {"KTZADC_GetValueInteger", AsExport(&WriteIntoDestination)}});
   ASSERT_TRUE(binding.LatchPath(kPath.c_str()));
+}
+
+// A thread whose query faulted and which never claims again leaves its room
+// stranded for the others; the detach still finds it.
+TEST_F(BindingTest, RoomStrandedByAnotherThreadIsLeftAloneUntilTheDetach) {
+  InstallFaultingLibrary(binding, "KTZADC_GetValueBoolean", &FaultAway);
   const std::size_t before = platform::hosted::Reservations();
   std::uint8_t* stranded = nullptr;
   std::thread([&] {
@@ -621,12 +628,7 @@ TEST_F(BindingTest, RoomStrandedByAnotherThreadIsLeftAloneUntilTheDetach) {
 // query left claimed on one stack, a claim on another never takes, from
 // wherever on its own stack it asks; a later claim on the first stack does.
 TEST_F(BindingTest, RoomStrandedOnOneStackIsTakenBackOnThatStackAlone) {
-  using platform::hosted::AsExport;
-  room = RoomLibrary{};
-  room.writes = 4;
-  platform::hosted::AddFakeLibrary(kPath, {{"KTZADC_GetValueBoolean", AsExport(&FaultAway)},
-                                           {"KTZADC_GetValueInteger", AsExport(&WriteIntoDestination)}});
-  ASSERT_TRUE(binding.LatchPath(kPath.c_str()));
+  InstallFaultingLibrary(binding, "KTZADC_GetValueBoolean", &FaultAway);
   const std::size_t before = platform::hosted::Reservations();
   const std::uintptr_t fiberStack = platform::CurrentStackBase() + (std::uintptr_t{1} << 30);
   std::int32_t number = 0;
@@ -659,12 +661,7 @@ std::int32_t WriteThenFault(void*, const char*, std::uint32_t, void* destination
 
 // What a thread's detach does for the stack it ends on, and for no other.
 TEST_F(BindingTest, ThreadDetachTakesBackWhatItsStackLeftWipedAndNothingElse) {
-  using platform::hosted::AsExport;
-  room = RoomLibrary{};
-  room.writes = 4;
-  platform::hosted::AddFakeLibrary(kPath, {{"KTZADC_GetValueString", AsExport(&WriteThenFault)},
-                                           {"KTZADC_GetValueInteger", AsExport(&WriteIntoDestination)}});
-  ASSERT_TRUE(binding.LatchPath(kPath.c_str()));
+  InstallFaultingLibrary(binding, "KTZADC_GetValueString", &WriteThenFault);
   const std::size_t before = platform::hosted::Reservations();
   std::uint8_t* stranded = nullptr;
   std::atomic<int> step{0};
