@@ -172,8 +172,8 @@ int main(int argc, char** argv) {
     phase.store(next);
     while (done.load() < kThreads) std::this_thread::yield();
   };
-  bench::Spread sustained =
-      bench::PairedRatio(rounds, 1, [&] { wake(false); }, [&] { wake(true); });  // floor over figure
+  bench::Spread sustained = bench::PairedRatio(
+      rounds, 1, [&] { wake(false); }, [&] { wake(true); });  // floor over figure
   std::swap(sustained.figure, sustained.floor);
   phase.store(-1);
   for (std::thread& t : workers) t.join();

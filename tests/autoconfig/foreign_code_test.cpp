@@ -565,8 +565,7 @@ TEST(Fibers, AQuerySuspendedOnOneFiberKeepsItsRoomWhateverAnotherFiberAsks) {
   SetEnvironmentVariableA("DEZARIZ_HOSTILE_YIELD_TO", Hex(scheduler).c_str());
 
   // The outer query has its address in the room when its fiber gives way.
-  const std::string outer =
-      Description({{"_KTZADC_NetworkAddress", Spelled("192.0.2.41") + " yield"}});
+  const std::string outer = Description({{"_KTZADC_NetworkAddress", Spelled("192.0.2.41") + " yield"}});
   const std::string inner = Description({{"_KTZADC_NetworkAddress", "literal 198.51.100.7"}});
   const Answer innerExpected = {kAllFitted, "198.51.100.7", "public", 2};
   struct Case {
@@ -626,8 +625,7 @@ template <typename Body>
 void OnThreads(int count, int batch, Body body) {
   for (int started = 0; started < count;) {
     std::vector<std::thread> threads;
-    for (; started < count && static_cast<int>(threads.size()) < batch; ++started)
-      threads.emplace_back(body, started);
+    for (; started < count && static_cast<int>(threads.size()) < batch; ++started) threads.emplace_back(body, started);
     for (std::thread& t : threads) t.join();
   }
 }
