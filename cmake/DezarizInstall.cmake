@@ -3,6 +3,10 @@
 #   bin/dezariz.dll.debug           its debug information, named by the module's GNU debug link
 #   include/dezariz/oupm.h          the integrators' header, and oupm_version.h, which it includes
 #   lib/libdezariz.dll.a            the import library, for a host that links the export
+#   lib/dezariz.lib, lib/dezariz.def the same for MSVC and clang-cl hosts (a COFF short-import
+#                                   library made by llvm-dlltool from the module's .def)
+#   lib/pkgconfig/dezariz.pc        for makefile and MSYS2 hosts (pkg-config)
+#   share/dezariz/cmake/mingw-w64-x86_64.cmake  the toolchain file of the package route
 #   bin/dezariz-LL.dll              each language module built from resources/l10n/LL.po
 #                                   (component `languages`, installed by default), with its
 #   bin/dezariz-LL.dll.debug        debug file (component `debug`)
@@ -44,6 +48,23 @@ install(PROGRAMS $<TARGET_FILE:dezariz> DESTINATION ${CMAKE_INSTALL_BINDIR} COMP
 install(FILES $<TARGET_FILE:dezariz>.debug DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT debug)
 # For a host that calls the header's prototype rather than GetProcAddress.
 install(FILES $<TARGET_LINKER_FILE:dezariz> DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT module)
+# The same for a host built with MSVC or clang-cl, which read neither GNU
+# import libraries nor mingw's: an MSVC-style one from the .def.
+find_program(DEZARIZ_DLLTOOL NAMES llvm-dlltool-14 llvm-dlltool REQUIRED)  # Debian's llvm-14
+set(msvc_import_library ${CMAKE_BINARY_DIR}/package/dezariz.lib)
+add_custom_command(OUTPUT ${msvc_import_library}
+  COMMAND ${DEZARIZ_DLLTOOL} -m i386:x86-64 -d ${PROJECT_SOURCE_DIR}/module/dezariz.def -l ${msvc_import_library}
+  DEPENDS ${PROJECT_SOURCE_DIR}/module/dezariz.def
+  COMMENT "Writing the MSVC import library dezariz.lib"
+  VERBATIM)
+add_custom_target(dezariz_msvc_import_library ALL DEPENDS ${msvc_import_library})
+install(FILES ${msvc_import_library} ${PROJECT_SOURCE_DIR}/module/dezariz.def DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  COMPONENT module)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/dezariz.pc.in ${CMAKE_BINARY_DIR}/package/dezariz.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/package/dezariz.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT module)
+# The toolchain file the README's CMAKE_PREFIX_PATH route names.
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake DESTINATION ${CMAKE_INSTALL_DATADIR}/dezariz/cmake
+  COMPONENT module)
 
 # The language modules: every translation's, not the pseudo locale's (a
 # measuring aid of the build). Each was split like the module where its
