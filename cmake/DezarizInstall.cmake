@@ -114,7 +114,9 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/tools/option_library_standin/samples/
 # The release archive, by `cpack --config build/win64/CPackConfig.cmake`:
 # dezariz-VERSION-win64.zip holds the install tree of the default components
 # but the debug files, which go into dezariz-VERSION-win64-debug.zip; both in
-# build/win64/release/. `languages` is the language modules' component.
+# build/win64/release/, with SHA256SUMS. `languages` is the language modules'
+# component. Both unpack into one folder dezariz-VERSION-win64/, so the debug
+# files land beside their modules.
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME dezariz)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -127,6 +129,9 @@ set(CPACK_COMPONENT_LANGUAGES_GROUP release)
 set(CPACK_COMPONENT_DEBUG_GROUP debug)
 set(CPACK_ARCHIVE_RELEASE_FILE_NAME dezariz-${PROJECT_VERSION}-win64)
 set(CPACK_ARCHIVE_DEBUG_FILE_NAME dezariz-${PROJECT_VERSION}-win64-debug)
+set(CPACK_PACKAGE_FILE_NAME dezariz-${PROJECT_VERSION}-win64)
+set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/release_archives.cmake)
 include(CPack)
 
 # The release archives, made in a scratch folder, against the install tree.
