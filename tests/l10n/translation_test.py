@@ -322,11 +322,25 @@ class SourceRulesTest(Scratch):
             f'{self.source}:{line_of(self.source, ctx)}: msgctxt "{ctx}": no resource script uses this entry']))
 
 
-class CommandLineTest(unittest.TestCase):
+class CommandLineTest(Scratch):
     def test_no_command_is_bad_usage(self):
         result = run('bash', os.path.join(ROOT, 'tools', 'l10n'))
         self.assertEqual(result.returncode, 2)
         self.assertIn('usage: tools/l10n', result.stderr)
+
+    def test_check_takes_one_file(self):
+        # Only the file named is checked (it.po's own report would say so), with its faults and exit code.
+        path = self.plain_msginit('de')
+        plant(path, SETTINGS, b'msgstr ""', b'msgstr "Erweiterte Einstellungen"')
+        result = run('bash', os.path.join(ROOT, 'tools', 'l10n'), 'check', '--no-fit', path)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertEqual([l for l in result.stdout.splitlines() if l.startswith('l10n check:')],
+                         [f'l10n check: {len(catalogue.load(path))} entries of de.po, 1 problem'])
+        self.assertTrue(any(l.startswith(f'{path}:{line_of(path, SETTINGS)}: ') for l in result.stdout.splitlines()),
+                        result.stdout)
+        for wrong in (self.template, os.path.join(self.dir, 'missing.po')):
+            with self.subTest(wrong):
+                self.assertEqual(run('bash', os.path.join(ROOT, 'tools', 'l10n'), 'check', '--no-fit', wrong).returncode, 2)
 
 
 class RoundTripTest(Scratch):
