@@ -51,13 +51,12 @@ install(FILES $<TARGET_LINKER_FILE:dezariz> DESTINATION ${CMAKE_INSTALL_LIBDIR} 
 # The same for a host built with MSVC or clang-cl, which read neither GNU
 # import libraries nor mingw's: an MSVC-style one from the .def.
 find_program(DEZARIZ_DLLTOOL NAMES llvm-dlltool-14 llvm-dlltool REQUIRED)  # Debian's llvm-14
+# Made with the module, so that whatever builds the module can install it.
 set(msvc_import_library ${CMAKE_BINARY_DIR}/package/dezariz.lib)
-add_custom_command(OUTPUT ${msvc_import_library}
+add_custom_command(TARGET dezariz POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/package
   COMMAND ${DEZARIZ_DLLTOOL} -m i386:x86-64 -d ${PROJECT_SOURCE_DIR}/module/dezariz.def -l ${msvc_import_library}
-  DEPENDS ${PROJECT_SOURCE_DIR}/module/dezariz.def
-  COMMENT "Writing the MSVC import library dezariz.lib"
   VERBATIM)
-add_custom_target(dezariz_msvc_import_library ALL DEPENDS ${msvc_import_library})
 install(FILES ${msvc_import_library} ${PROJECT_SOURCE_DIR}/module/dezariz.def DESTINATION ${CMAKE_INSTALL_LIBDIR}
   COMPONENT module)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/dezariz.pc.in ${CMAKE_BINARY_DIR}/package/dezariz.pc @ONLY)

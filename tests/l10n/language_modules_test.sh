@@ -115,6 +115,22 @@ for language in es de; do
   grep -q -- "-- module_$language: $prefix/bin/dezariz-$language.dll$" <<<"$package" \
     || bad "dezariz::module_$language is not the installed module: $package"
 done
+# Languages as components: installed ones found, another refused with the installed ones named.
+for case in "de es:found" "xx:refused" "de xx:refused"; do
+  components=${case%%:*} want=${case#*:}
+  sed "s/^find_package(dezariz 1.0 REQUIRED CONFIG)$/find_package(dezariz 1.0 REQUIRED CONFIG COMPONENTS $components)/" \
+    "$scratch/consumer/CMakeLists.txt" >"$scratch/consumer/components.cmake"
+  mkdir -p "$scratch/components" && cp "$scratch/consumer/components.cmake" "$scratch/components/CMakeLists.txt"
+  rm -rf "$scratch/components/build"
+  got=found
+  out=$("$cmake" -S "$scratch/components" -B "$scratch/components/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" 2>&1) || got=refused
+  [ "$got" = "$want" ] || bad "COMPONENTS $components: $got, expected $want: $out"
+  if [ "$want" = refused ]; then
+    tr -s ' \n' ' ' <<<"$out" | grep -q 'no language module for xx: the installed languages are it, de, es' \
+      || bad "COMPONENTS $components is refused without naming the installed languages: $out"
+  fi
+done
 
 # Through the installed host, as a host finds them: beside dezariz.dll.
 host() { (cd "$prefix/bin" && "$wine_exec" ./dezariz-host.exe --module "$@"); }
