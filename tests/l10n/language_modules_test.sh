@@ -7,7 +7,8 @@
 #   - the good files build dezariz-es.dll and dezariz-de.dll; `cmake --install`
 #     puts them beside dezariz.dll, stripped, with their debug files and debug
 #     links, a build identifier each and a read-only .rsrc; the installed
-#     package names both (dezariz_LANGUAGES, dezariz::module_LL);
+#     package names both (dezariz_LANGUAGES, dezariz::module_LL), finds them
+#     as components and refuses a language it lacks, naming those it has;
 #   - under Wine the installed host loads each installed module: string 24000
 #     is its own language (3082, 1031), its dialogs are stored under it, and
 #     the German module carries its translation and its own agreement
@@ -151,5 +152,5 @@ printf 'Endbenutzer-Lizenzvertrag f\xfcr den Druckertreiber\r\nBitte sorgf\xe4lt
 carries "$prefix/bin/dezariz-de.dll" "$scratch/de-agreement" || bad "dezariz-de.dll does not carry de.agreement.txt in Windows-1252"
 carries "$prefix/bin/dezariz-es.dll" "$source/resources/agreement/eula_it.txt" || bad "dezariz-es.dll does not carry the Italian agreement"
 
-[ $fail -eq 0 ] && echo "ok: a refused German file builds nothing; dezariz-es.dll (3082) and dezariz-de.dll (1031) are installed split, with build ids and read-only resources, named by the package, and answer through the installed host"
+[ $fail -eq 0 ] && echo "ok: a refused German file builds nothing; dezariz-es.dll (3082) and dezariz-de.dll (1031) are installed split, with build ids and read-only resources, named by the package (and as its components), and answer through the installed host"
 exit $fail
