@@ -3,6 +3,10 @@
 #   bin/dezariz.dll.debug           its debug information, named by the module's GNU debug link
 #   include/dezariz/oupm.h          the integrators' header, and oupm_version.h, which it includes
 #   lib/libdezariz.dll.a            the import library, for a host that links the export
+#   lib/dezariz.lib, lib/dezariz.def the same for MSVC and clang-cl hosts (a COFF short-import
+#                                   library made by llvm-dlltool from the module's .def)
+#   lib/pkgconfig/dezariz.pc        for makefile and MSYS2 hosts (pkg-config)
+#   share/dezariz/cmake/mingw-w64-x86_64.cmake  the toolchain file of the package route
 #   bin/dezariz-LL.dll              each language module built from resources/l10n/LL.po
 #                                   (component `languages`, installed by default), with its
 #   bin/dezariz-LL.dll.debug        debug file (component `debug`)
@@ -44,6 +48,22 @@ install(PROGRAMS $<TARGET_FILE:dezariz> DESTINATION ${CMAKE_INSTALL_BINDIR} COMP
 install(FILES $<TARGET_FILE:dezariz>.debug DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT debug)
 # For a host that calls the header's prototype rather than GetProcAddress.
 install(FILES $<TARGET_LINKER_FILE:dezariz> DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT module)
+# The same for a host built with MSVC or clang-cl, which read neither GNU
+# import libraries nor mingw's: an MSVC-style one from the .def.
+find_program(DEZARIZ_DLLTOOL NAMES llvm-dlltool-14 llvm-dlltool REQUIRED)  # Debian's llvm-14
+# Made with the module, so that whatever builds the module can install it.
+set(msvc_import_library ${CMAKE_BINARY_DIR}/package/dezariz.lib)
+add_custom_command(TARGET dezariz POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/package
+  COMMAND ${DEZARIZ_DLLTOOL} -m i386:x86-64 -d ${PROJECT_SOURCE_DIR}/module/dezariz.def -l ${msvc_import_library}
+  VERBATIM)
+install(FILES ${msvc_import_library} ${PROJECT_SOURCE_DIR}/module/dezariz.def DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  COMPONENT module)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/dezariz.pc.in ${CMAKE_BINARY_DIR}/package/dezariz.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/package/dezariz.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT module)
+# The toolchain file the README's CMAKE_PREFIX_PATH route names.
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake DESTINATION ${CMAKE_INSTALL_DATADIR}/dezariz/cmake
+  COMPONENT module)
 
 # The language modules: every translation's, not the pseudo locale's (a
 # measuring aid of the build). Each was split like the module where its
@@ -93,7 +113,9 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/tools/option_library_standin/samples/
 # The release archive, by `cpack --config build/win64/CPackConfig.cmake`:
 # dezariz-VERSION-win64.zip holds the install tree of the default components
 # but the debug files, which go into dezariz-VERSION-win64-debug.zip; both in
-# build/win64/release/. `languages` is the language modules' component.
+# build/win64/release/, with SHA256SUMS. `languages` is the language modules'
+# component. Both unpack into one folder dezariz-VERSION-win64/, so the debug
+# files land beside their modules.
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME dezariz)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -106,6 +128,9 @@ set(CPACK_COMPONENT_LANGUAGES_GROUP release)
 set(CPACK_COMPONENT_DEBUG_GROUP debug)
 set(CPACK_ARCHIVE_RELEASE_FILE_NAME dezariz-${PROJECT_VERSION}-win64)
 set(CPACK_ARCHIVE_DEBUG_FILE_NAME dezariz-${PROJECT_VERSION}-win64-debug)
+set(CPACK_PACKAGE_FILE_NAME dezariz-${PROJECT_VERSION}-win64)
+set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/release_archives.cmake)
 include(CPack)
 
 # The release archives, made in a scratch folder, against the install tree.

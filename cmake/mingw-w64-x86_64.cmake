@@ -11,8 +11,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # ctest runs the Windows test programs through Wine; the wrapper insists on
-# the prefix that the test command prepared.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/wine-exec)
+# the prefix that the test command prepared. The copy in the release archive
+# (share/dezariz/cmake/) has no wrapper beside it and sets none.
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../tools/wine-exec)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/wine-exec)
+endif()
 # Resource sources are UTF-8 so that the Italian texts stay readable.
 # A macro defined twice with two values must stop the build, not pick one.
 set(CMAKE_RC_FLAGS_INIT "-c 65001 --preprocessor-arg=-Werror")

@@ -10,7 +10,10 @@
 # the package refusing a native build and found by CMake's example toolchain
 # through dezariz_DIR; the installed host stripped like the module;
 # a host project outside the tree that finds the package and uses it both
-# ways; and one version in the header, the package and the host.
+# ways; a C++98 project refused by the package, a C++98 or C90 target raised
+# to what the header needs; a makefile host through pkg-config, from a moved
+# folder; the MSVC import library read and linked by MSVC-style tools; and one
+# version in the header, the package, the pkg-config file and the host.
 # Usage: check_install.sh CMAKE BUILD_DIR SOURCE_DIR BUILT_DLL WINE_EXEC VERSION [LANGUAGES]
 # (LANGUAGES: the LL of each language module the build installs, ;-separated;
 # l10n_language_modules_check checks those modules themselves.)
@@ -18,7 +21,8 @@ set -u
 cmake=$1 build=$2 source=$3 built_dll=$4 wine_exec=$5 version=$6 languages=${7:-}
 objdump=x86_64-w64-mingw32-objdump
 objcopy=x86_64-w64-mingw32-objcopy
-for tool in $objdump $objcopy gcc g++ x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix python3; do
+for tool in $objdump $objcopy gcc g++ x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix python3 make pkg-config \
+            clang-14 lld-link; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (bash tools/ensure-deps installs it)"; exit 1; }
 done
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/dezariz-install-check.XXXXXX")
@@ -33,7 +37,8 @@ prefix=$scratch/prefix
 # Exactly these files: no stand-in option library or test program.
 expected=$( { printf '%s\n' ./bin/dezariz.dll ./bin/dezariz.dll.debug ./include/dezariz/oupm.h \
   ./include/dezariz/oupm_version.h ./lib/cmake/dezariz/dezarizConfig.cmake \
-  ./lib/cmake/dezariz/dezarizConfigVersion.cmake ./lib/libdezariz.dll.a ./share/doc/dezariz/CHANGELOG.md \
+  ./lib/cmake/dezariz/dezarizConfigVersion.cmake ./lib/libdezariz.dll.a ./lib/dezariz.lib ./lib/dezariz.def \
+  ./lib/pkgconfig/dezariz.pc ./share/dezariz/cmake/mingw-w64-x86_64.cmake ./share/doc/dezariz/CHANGELOG.md \
   ./share/doc/dezariz/CONTRIBUTING.md ./share/doc/dezariz/LICENSE ./share/doc/dezariz/README.md
   (cd "$source" && find docs -name '*.md' | sed 's|^|./share/doc/dezariz/|')
   for language in ${languages//;/ }; do
@@ -100,6 +105,7 @@ grep -qx "#define DEZARIZ_VERSION_STRING \"$version\"" "$prefix/include/dezariz/
   || bad "oupm_version.h does not say version $version"
 grep -q "set(PACKAGE_VERSION \"$version\")" "$prefix/lib/cmake/dezariz/dezarizConfigVersion.cmake" \
   || bad "the package version file does not say version $version"
+grep -qx "Version: $version" "$prefix/lib/pkgconfig/dezariz.pc" || bad "dezariz.pc does not say version $version"
 grep -q "^## \[$version\] - " "$prefix/share/doc/dezariz/CHANGELOG.md" || bad "CHANGELOG.md has no entry for $version"
 
 # The header on its own (twice, for its guard), as C99 and C++17, natively and for Windows.
@@ -195,6 +201,106 @@ else
     || { cat "$scratch/native.log"; bad "the package's refusal of a native build does not name Windows and the toolchain file"; }
 fi
 
+# The header's standards travel with its target: a project held to C++98 is
+# refused at find_package with the reason; one target asking for C++98 (or
+# C90) is compiled as C++11 (C99), the least the header needs.
+standards=$scratch/standards
+mkdir -p "$standards"
+cat >"$standards/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(standards LANGUAGES C CXX)
+find_package(dezariz 1.0 CONFIG REQUIRED)
+add_library(old_cxx OBJECT alone.cpp)
+set_target_properties(old_cxx PROPERTIES CXX_STANDARD 98 CXX_EXTENSIONS OFF)
+add_library(old_c OBJECT alone.c)
+set_target_properties(old_c PROPERTIES C_STANDARD 90 C_EXTENSIONS OFF)
+target_link_libraries(old_cxx PRIVATE dezariz::oupm)
+target_link_libraries(old_c PRIVATE dezariz::oupm)
+CMAKE
+cp "$scratch/alone.c" "$scratch/alone.cpp" "$standards/"
+if ! "$cmake" -S "$standards" -B "$standards/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" \
+       -DCMAKE_PREFIX_PATH="$prefix" >"$scratch/standards.log" 2>&1 || ! "$cmake" --build "$standards/build" \
+       >>"$scratch/standards.log" 2>&1; then
+  cat "$scratch/standards.log"
+  bad "a C++98 and a C90 target using dezariz::oupm do not build"
+else
+  grep -q -- '-std=c++11' "$standards/build/build.ninja" && grep -q -- '-std=c99' "$standards/build/build.ninja" \
+    || bad "the C++98 and C90 targets were not raised to C++11 and C99: $(grep -o -- '-std=[^ ]*' "$standards/build/build.ninja")"
+fi
+if "$cmake" -S "$standards" -B "$standards/build98" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" \
+     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_STANDARD=98 >"$scratch/standards98.log" 2>&1; then
+  bad "the package accepted a project held to C++98"
+else
+  tr -s ' \n' ' ' <"$scratch/standards98.log" | grep -q 'needs C++11 or later (or C99), and this project sets CMAKE_CXX_STANDARD 98' \
+    || { cat "$scratch/standards98.log"; bad "the refusal of a C++98 project does not say what the header needs"; }
+fi
+
+# A makefile host, through pkg-config as a cross pkg-config finds packages
+# (its own search path only), from a copy of the folder moved elsewhere: the
+# linked program of tests/install/consumer/, run under Wine.
+moved=$scratch/moved/dezariz
+mkdir -p "$moved" && cp -a "$prefix"/. "$moved/"
+makefile_host=$scratch/makefile-host
+mkdir -p "$makefile_host"
+cp "$source/tests/install/consumer/links_module.cpp" "$makefile_host/"
+printf '#!/bin/sh\nPKG_CONFIG_LIBDIR=%s exec pkg-config "$@"\n' "$moved/lib/pkgconfig" >"$makefile_host/x86_64-w64-mingw32-pkg-config"
+chmod +x "$makefile_host/x86_64-w64-mingw32-pkg-config"
+cat >"$makefile_host/Makefile" <<'MAKE'
+PKG_CONFIG = ./x86_64-w64-mingw32-pkg-config
+CXX = x86_64-w64-mingw32-g++-posix
+CXXFLAGS = -std=c++17 -Wall -Wextra -Werror -DPACKAGE_VERSION=\"$(shell $(PKG_CONFIG) --modversion dezariz)\" \
+  $(shell $(PKG_CONFIG) --cflags dezariz)
+links_module.exe: links_module.cpp
+	$(CXX) $(CXXFLAGS) $< -o $@ $(shell $(PKG_CONFIG) --libs dezariz) -static
+MAKE
+if ! make -C "$makefile_host" >"$scratch/make.log" 2>&1; then
+  cat "$scratch/make.log"
+  bad "the makefile host does not build through pkg-config"
+else
+  cp "$moved/bin/dezariz.dll" "$makefile_host/"
+  out=$("$wine_exec" "$makefile_host/links_module.exe" 2>&1 | tr -d '\r')
+  [ "$out" = "linked: model 8742, feature 1 QDHardDisk, header $version, package $version" ] \
+    || bad "the makefile host printed '$out'"
+  include=$("$makefile_host/x86_64-w64-mingw32-pkg-config" --cflags dezariz)
+  include=${include#-I}
+  [ "$(realpath -m "${include% }")" = "$moved/include" ] || bad "pkg-config's flags name '$include', not the moved folder's"
+fi
+
+# The MSVC import library, read by a reader of its own: an ar archive whose
+# one short-import member names OupmFunction in dezariz.dll, x86-64 code
+# imported by name; then linked by lld-link into an object made as MSVC makes
+# one, which must import OupmFunction from dezariz.dll.
+python3 - "$prefix/lib/dezariz.lib" <<'PY' || fail=1
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+if data[:8] != b"!<arch>\n":
+    sys.exit("FAIL: dezariz.lib is no ar archive")
+imports, at = [], 8
+while at + 60 <= len(data):
+    size = int(data[at + 48:at + 58])
+    member = data[at + 60:at + 60 + size]
+    if len(member) >= 20:
+        sig1, sig2, _, machine, _, _, _, flags = struct.unpack("<HHHHIIHH", member[:20])
+        if sig1 == 0 and sig2 == 0xFFFF:  # an import object header, not a COFF object
+            symbol, dll = member[20:].split(b"\0")[:2]
+            imports.append((hex(machine), flags & 3, (flags >> 2) & 7, symbol.decode(), dll.decode()))
+    at += 60 + size + (size & 1)
+if imports != [("0x8664", 0, 1, "OupmFunction", "dezariz.dll")]:
+    sys.exit(f"FAIL: dezariz.lib imports {imports}, not OupmFunction from dezariz.dll (x86-64, code, by name)")
+PY
+printf '%s\n' '#include <dezariz/oupm.h>' \
+  'int __stdcall start(void* h, unsigned long r, void* p) { (void)h; (void)r; (void)p; return OupmFunction(0, 0, 0, 0) != 0; }' \
+  >"$scratch/msvc_host.c"
+if ! { clang-14 --target=x86_64-pc-windows-msvc -I"$prefix/include" -c "$scratch/msvc_host.c" -o "$scratch/msvc_host.obj" &&
+       lld-link /dll /nodefaultlib /entry:start /out:"$scratch/msvc_host.dll" "$scratch/msvc_host.obj" \
+         "$prefix/lib/dezariz.lib"; } >"$scratch/msvc.log" 2>&1; then
+  cat "$scratch/msvc.log"
+  bad "an MSVC-style object does not link against dezariz.lib with lld-link"
+else
+  $objdump -p "$scratch/msvc_host.dll" | grep -A4 'DLL Name: dezariz.dll' | grep -q 'OupmFunction' \
+    || bad "the MSVC-style link does not import OupmFunction from dezariz.dll: $($objdump -p "$scratch/msvc_host.dll")"
+fi
+
 # The tools component, on top: the host beside the installed module answers
 # as the built host does beside the built module.
 "$cmake" --install "$build" --prefix "$prefix" --component tools >"$scratch/install-tools.log" 2>&1 \
@@ -238,5 +344,5 @@ for schema in "$source"/host/schemas/*.schema.json; do
     || bad "the tools component did not install $(basename "$schema")"
 done
 
-[ $fail -eq 0 ] && echo "ok: the install holds the stripped, hardened module with its debug link and build id, the header (C99, C++17, 4 compilers), the import library, the package, the docs; the README's example (C99, C++17) and a host project using the package both ways answer under Wine; version $version throughout"
+[ $fail -eq 0 ] && echo "ok: the install holds the stripped, hardened module with its debug link and build id, the header (C99, C++17, 4 compilers), the import libraries (GNU and MSVC), the package and its pkg-config file, the docs; C++98 refused and a makefile host through pkg-config; the README's example (C99, C++17) and a host project using the package both ways answer under Wine; version $version throughout"
 exit $fail

@@ -3,8 +3,10 @@
 # against the install tree: dezariz-VERSION-win64.zip holds exactly the files
 # `cmake --install` writes by default but the debug files, among them the
 # module, every language module the build made, the header and the package;
-# dezariz-VERSION-win64-debug.zip holds exactly those debug files. When the
-# build has no language module, one is made in a scratch build (below).
+# dezariz-VERSION-win64-debug.zip holds exactly those debug files. Both hold
+# one top-level folder, dezariz-VERSION-win64/, each entry once, and
+# SHA256SUMS beside them passes `sha256sum -c`. When the build has no
+# language module, one is made in a scratch build (below).
 # Usage: check_release_archive.sh CMAKE CPACK BUILD_DIR VERSION SOURCE_DIR
 set -u
 cmake=$1 cpack=$2 build=$3 version=$4 source=$5
@@ -19,13 +21,35 @@ bad() { echo "FAIL: $*"; fail=1; }
   || { cat "$scratch/install.log"; echo "FAIL: cmake --install failed"; exit 1; }
 
 release=$scratch/release/dezariz-$version-win64.zip debug=$scratch/release/dezariz-$version-win64-debug.zip
+top=dezariz-$version-win64
 zip_tool() { python3 -c 'import sys, zipfile
 archive = zipfile.ZipFile(sys.argv[2])
 if sys.argv[1] == "list":
     print("\n".join(name for name in archive.namelist() if not name.endswith("/")))
+elif sys.argv[1] == "entries":
+    print("\n".join(archive.namelist()))
 else:
     sys.stdout.buffer.write(archive.read(sys.argv[3]))' "$@"; }
-listing() { zip_tool list "$1" | LC_ALL=C sort; }
+# The files below the one top-level folder (an entry outside it is kept whole, and differs).
+listing() { zip_tool list "$1" | sed "s|^$top/||" | LC_ALL=C sort; }
+# Unpacking must not scatter files into the current folder, and no unpacker
+# should be asked to write an entry twice.
+for archive in "$scratch/release/$top.zip" "$scratch/release/$top-debug.zip"; do
+  [ -f "$archive" ] || continue
+  entries=$(zip_tool entries "$archive")
+  outside=$(grep -v "^$top/" <<<"$entries")
+  [ -z "$outside" ] || bad "$(basename "$archive") has entries outside $top/: $outside"
+  twice=$(LC_ALL=C sort <<<"$entries" | uniq -d)
+  [ -z "$twice" ] || bad "$(basename "$archive") lists these entries more than once: $twice"
+done
+if [ ! -f "$scratch/release/SHA256SUMS" ]; then
+  bad "cpack wrote no SHA256SUMS beside the archives"
+else
+  [ "$(cut -d' ' -f3 "$scratch/release/SHA256SUMS" | tr '\n' ' ')" = "$top-debug.zip $top.zip " ] \
+    || bad "SHA256SUMS names: $(cat "$scratch/release/SHA256SUMS")"
+  (cd "$scratch/release" && sha256sum --strict -c SHA256SUMS) >"$scratch/sums.log" 2>&1 \
+    || bad "sha256sum -c SHA256SUMS: $(cat "$scratch/sums.log")"
+fi
 tree=$(cd "$scratch/tree" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 if [ ! -f "$release" ] || [ ! -f "$debug" ]; then
   bad "cpack made $(cd "$scratch/release" && ls ./*.zip 2>/dev/null | tr '\n' ' '), not $(basename "$release") and $(basename "$debug")"
@@ -35,6 +59,7 @@ else
   [ "$(listing "$debug")" = "$(grep '\.debug$' <<<"$tree")" ] \
     || bad "$(basename "$debug") holds:"$'\n'"$(listing "$debug")"
   wanted=(bin/dezariz.dll include/dezariz/oupm.h lib/cmake/dezariz/dezarizConfig.cmake lib/libdezariz.dll.a
+          lib/dezariz.lib lib/pkgconfig/dezariz.pc share/dezariz/cmake/mingw-w64-x86_64.cmake
           share/doc/dezariz/LICENSE share/doc/dezariz/CHANGELOG.md)
   for module in "$build"/bin/dezariz-*.dll; do
     [ -f "$module" ] || continue
@@ -44,7 +69,7 @@ else
   for file in "${wanted[@]}"; do
     grep -qx "$file" <<<"$(listing "$release")" || bad "$(basename "$release") has no $file"
   done
-  zip_tool read "$release" bin/dezariz.dll >"$scratch/dezariz.dll"
+  zip_tool read "$release" "$top/bin/dezariz.dll" >"$scratch/dezariz.dll"
   cmp -s "$scratch/dezariz.dll" "$build/bin/dezariz.dll" || bad "the archive's module is not the built one"
 fi
 # The stock tree has no translation but Italian, which is the module itself:
@@ -78,5 +103,5 @@ elif [ "$languages_in_archive" -eq 0 ]; then
   fi
 fi
 
-[ $fail -eq 0 ] && echo "ok: $(basename "$release") is the install tree without debug files ($(listing "$release" | wc -l) files, language modules: $languages_in_archive); the debug files are in $(basename "$debug")"
+[ $fail -eq 0 ] && echo "ok: $(basename "$release") is the install tree without debug files, in one folder $top/, each entry once, checked by SHA256SUMS ($(listing "$release" | wc -l) files, language modules: $languages_in_archive); the debug files are in $(basename "$debug")"
 exit $fail

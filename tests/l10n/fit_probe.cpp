@@ -2,14 +2,17 @@
 // manager and measures each static, button, check box, radio button and group
 // box text in the control's own font, the way the control lays it out. One
 // tab-separated line per text on stdout (UTF-8), read by tools/l10n.d/fit.py:
-//   dialog control kind room_w room_h need_w need_h one_line_w line_h face points wraps
+//   dialog control kind room_w room_h need_w need_h one_line_w line_h face points wraps linked missing
 // (one_line_w: the text's width on one line, which gives the room left on a
-// control that holds one line)
+// control that holds one line; linked: the faces that Windows' font link
+// draws the letters the control's face lacks in, "-" for none; missing: how
+// many letters no face draws, shown as boxes)
 // Exit code 0 when every dialog could be created, 1 otherwise.
 #include <windows.h>
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,63 @@ std::string Utf8(const std::wstring& text) {
   std::string out(static_cast<size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
   return out;
+}
+
+// The letters of text that the font selected into dc has no glyph for.
+std::wstring Lacking(HDC dc, const std::wstring& text) {
+  std::wstring letters;
+  for (wchar_t ch : text)
+    if (ch > L' ' && ch != L'&' && letters.find(ch) == std::wstring::npos) letters += ch;
+  if (letters.empty()) return letters;
+  std::vector<WORD> glyphs(letters.size());
+  if (GetGlyphIndicesW(dc, letters.c_str(), static_cast<int>(letters.size()), glyphs.data(),
+                       GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR)
+    return letters;
+  std::wstring lacking;
+  for (size_t i = 0; i < letters.size(); ++i)
+    if (glyphs[i] == 0xFFFF) lacking += letters[i];
+  return lacking;
+}
+
+// The faces the system links to family (HKLM's FontLink\SystemLink: one
+// "file,face" per string), in the order Windows tries them.
+std::vector<std::wstring> LinkedFaces(const std::wstring& family) {
+  std::vector<std::wstring> faces;
+  HKEY key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink", 0,
+                    KEY_READ, &key) != ERROR_SUCCESS)
+    return faces;
+  wchar_t data[2048] = {};
+  DWORD size = sizeof(data) - 2 * sizeof(wchar_t);  // room for the closing empty string
+  if (RegQueryValueExW(key, family.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size) == ERROR_SUCCESS) {
+    for (const wchar_t* item = data; *item != L'\0'; item += lstrlenW(item) + 1) {
+      const wchar_t* comma = wcschr(item, L',');
+      if (comma != nullptr && comma[1] != L'\0') faces.emplace_back(comma + 1);
+    }
+  }
+  RegCloseKey(key);
+  return faces;
+}
+
+// Which linked faces draw the letters the control's font lacks; what is
+// left in lacking is drawn by none.
+std::wstring LinkedDrawing(HDC dc, HFONT font, const std::wstring& family, std::wstring* lacking) {
+  std::wstring used;
+  LOGFONTW base{};
+  GetObjectW(font, sizeof(base), &base);
+  for (const std::wstring& face : LinkedFaces(family)) {
+    if (lacking->empty()) break;
+    LOGFONTW linked = base;
+    lstrcpynW(linked.lfFaceName, face.c_str(), LF_FACESIZE);
+    HFONT other = CreateFontIndirectW(&linked);
+    HGDIOBJ old = SelectObject(dc, other);
+    const std::wstring still = Lacking(dc, *lacking);
+    SelectObject(dc, old);
+    DeleteObject(other);
+    if (still.size() < lacking->size()) used += (used.empty() ? L"" : L",") + face;
+    *lacking = still;
+  }
+  return used.empty() ? L"-" : used;
 }
 
 BOOL CALLBACK CollectDialog(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) {
@@ -124,7 +184,8 @@ int wmain(int argc, wchar_t** argv) {
       text.resize(static_cast<size_t>(length));
 
       HDC dc = GetDC(control);
-      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+      HFONT font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+      HGDIOBJ old = SelectObject(dc, font);
       TEXTMETRICW metrics{};
       GetTextMetricsW(dc, &metrics);
       // The family of the font file behind the face: GetTextFaceW would name
@@ -147,12 +208,15 @@ int wmain(int argc, wchar_t** argv) {
       DrawTextW(dc, text.c_str(), length, &line,
                 (room.format & ~static_cast<UINT>(DT_WORDBREAK)) | DT_SINGLELINE | DT_CALCRECT);
       const int points = MulDiv(metrics.tmHeight - metrics.tmInternalLeading, 72, GetDeviceCaps(dc, LOGPIXELSY));
+      std::wstring lacking = Lacking(dc, text);
+      const std::wstring linked = lacking.empty() ? L"-" : LinkedDrawing(dc, font, face, &lacking);
       SelectObject(dc, old);
       ReleaseDC(control, dc);
 
-      std::printf("%u\t%d\t%s\t%d\t%d\t%ld\t%ld\t%ld\t%ld\t%s\t%d\t%d\n", id, GetDlgCtrlID(control), room.kind, width,
-                  height, need.right - need.left, need.bottom - need.top, line.right - line.left, metrics.tmHeight,
-                  Utf8(face).c_str(), points, (room.format & DT_WORDBREAK) ? 1 : 0);
+      std::printf("%u\t%d\t%s\t%d\t%d\t%ld\t%ld\t%ld\t%ld\t%s\t%d\t%d\t%s\t%u\n", id, GetDlgCtrlID(control), room.kind,
+                  width, height, need.right - need.left, need.bottom - need.top, line.right - line.left,
+                  metrics.tmHeight, Utf8(face).c_str(), points, (room.format & DT_WORDBREAK) ? 1 : 0,
+                  Utf8(linked).c_str(), static_cast<unsigned>(lacking.size()));
     }
     DestroyWindow(dialog);
   }

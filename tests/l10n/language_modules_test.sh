@@ -7,7 +7,8 @@
 #   - the good files build dezariz-es.dll and dezariz-de.dll; `cmake --install`
 #     puts them beside dezariz.dll, stripped, with their debug files and debug
 #     links, a build identifier each and a read-only .rsrc; the installed
-#     package names both (dezariz_LANGUAGES, dezariz::module_LL);
+#     package names both (dezariz_LANGUAGES, dezariz::module_LL), finds them
+#     as components and refuses a language it lacks, naming those it has;
 #   - under Wine the installed host loads each installed module: string 24000
 #     is its own language (3082, 1031), its dialogs are stored under it, and
 #     the German module carries its translation and its own agreement
@@ -115,6 +116,22 @@ for language in es de; do
   grep -q -- "-- module_$language: $prefix/bin/dezariz-$language.dll$" <<<"$package" \
     || bad "dezariz::module_$language is not the installed module: $package"
 done
+# Languages as components: installed ones found, another refused with the installed ones named.
+for case in "de es:found" "xx:refused" "de xx:refused"; do
+  components=${case%%:*} want=${case#*:}
+  sed "s/^find_package(dezariz 1.0 REQUIRED CONFIG)$/find_package(dezariz 1.0 REQUIRED CONFIG COMPONENTS $components)/" \
+    "$scratch/consumer/CMakeLists.txt" >"$scratch/consumer/components.cmake"
+  mkdir -p "$scratch/components" && cp "$scratch/consumer/components.cmake" "$scratch/components/CMakeLists.txt"
+  rm -rf "$scratch/components/build"
+  got=found
+  out=$("$cmake" -S "$scratch/components" -B "$scratch/components/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" 2>&1) || got=refused
+  [ "$got" = "$want" ] || bad "COMPONENTS $components: $got, expected $want: $out"
+  if [ "$want" = refused ]; then
+    tr -s ' \n' ' ' <<<"$out" | grep -q 'no language module for xx: the installed languages are it, de, es' \
+      || bad "COMPONENTS $components is refused without naming the installed languages: $out"
+  fi
+done
 
 # Through the installed host, as a host finds them: beside dezariz.dll.
 host() { (cd "$prefix/bin" && "$wine_exec" ./dezariz-host.exe --module "$@"); }
@@ -135,5 +152,5 @@ printf 'Endbenutzer-Lizenzvertrag f\xfcr den Druckertreiber\r\nBitte sorgf\xe4lt
 carries "$prefix/bin/dezariz-de.dll" "$scratch/de-agreement" || bad "dezariz-de.dll does not carry de.agreement.txt in Windows-1252"
 carries "$prefix/bin/dezariz-es.dll" "$source/resources/agreement/eula_it.txt" || bad "dezariz-es.dll does not carry the Italian agreement"
 
-[ $fail -eq 0 ] && echo "ok: a refused German file builds nothing; dezariz-es.dll (3082) and dezariz-de.dll (1031) are installed split, with build ids and read-only resources, named by the package, and answer through the installed host"
+[ $fail -eq 0 ] && echo "ok: a refused German file builds nothing; dezariz-es.dll (3082) and dezariz-de.dll (1031) are installed split, with build ids and read-only resources, named by the package (and as its components), and answer through the installed host"
 exit $fail

@@ -3,7 +3,9 @@
 button, is built into a language module of its own (the resource script and
 a resource-only DLL, in a scratch folder) and measured under Wine: the fit
 check fails on that entry alone, naming the language, the pixels the text
-needs and the room its control leaves.
+needs and the room its control leaves. A Japanese file with a fault of its
+own is measured all the same, in the face Windows' font link draws Japanese
+in: its two long hints are named, and a letter no font has is warned of.
 
   translation_fit_test.py WINDRES CC FIT_PROBE GENERATED_DIR
 """
@@ -19,6 +21,16 @@ import catalogue  # noqa: E402
 
 PYTHON = '/usr/bin/python3'
 LONG = ('IDD_COLOUR_BALANCE/IDC_DEFAULTS', '&Rétablir tous les paramètres par défaut')
+JAPANESE = {
+    'IDD_LICENSE_AGREEMENT/IDC_LICENSE_SCROLL_HINT': '使用許諾契約書の残りの部分を表示するには、スクロール バーを使用してください。',
+    'IDD_LICENSE_AGREEMENT/IDC_LICENSE_DISAGREE_HINT': '同意しない場合は [同意しない] をクリックして、インストールを終了してください。',
+    'IDD_LICENSE_AGREEMENT/IDC_LICENSE_READ_HINT': '次の使用許諾契約書をお読みください。',
+    'IDD_COLOUR_BALANCE/CAPTION': 'カラー バランス',
+    # Malayalam, which neither Tahoma nor the Japanese face has.
+    'IDD_LICENSE_AGREEMENT/IDC_LICENSE_AGREE_HINT': 'ക്ലിക്ക്',
+    # A fault the check refuses (the placeholder is lost); the fit is measured regardless.
+    'STRINGTABLE/IDS_ADVANCED_DOCUMENT_SETTINGS': '詳細なドキュメント設定',
+}
 
 
 def run(*cmd):
@@ -68,7 +80,37 @@ def main():
         if not any(line.startswith('l10n fit: fr (dezariz-fr.dll): 355 texts measured') for line in out.splitlines()):
             sys.exit(f'FAIL: not every text of the French module was measured\n{out}')
         print(f'ok: {cut[0]}')
+        japanese(tmp, probe, generated)
     return 0
+
+
+def japanese(tmp, probe, generated):
+    po_path = os.path.join(tmp, 'ja.po')
+    must('msginit', '--no-translator', '-l', 'ja', '-i', catalogue.TEMPLATE, '-o', po_path)
+    po = catalogue.load(po_path)
+    for ctx, text in JAPANESE.items():
+        po.find(ctx, by='msgctxt').msgstr = text
+    catalogue.save(po, po_path)
+    code, out, err = run(PYTHON, os.path.join(TOOLS, 'check.py'), po_path, '--source', catalogue.SOURCE_PO)
+    if code != 1:
+        sys.exit(f'FAIL: the Japanese file should have a fault of its own, exit code {code}\n{out}{err}')
+    # No --module: the fit check makes one of the file's texts, faults and all.
+    code, out, err = run(PYTHON, os.path.join(TOOLS, 'fit.py'), '--probe', probe, '--generated', generated,
+                         '--po', po_path, '--source', catalogue.SOURCE_PO)
+    lines = out.splitlines()
+    cut = sorted(line.split(': ')[1] for line in lines if 'does not fit' in line)
+    hints = sorted(f'msgctxt "IDD_LICENSE_AGREEMENT/{name}" (ja)' for name in ('IDC_LICENSE_DISAGREE_HINT',
+                                                                              'IDC_LICENSE_SCROLL_HINT'))
+    if code != 1 or cut != hints or not all(line.endswith('the control leaves 351 px (in Tahoma and IPAPGothic)')
+                                            for line in lines if 'does not fit' in line):
+        sys.exit(f'FAIL: exit code {code}, expected the two long hints cut, measured in the linked face\n{out}{err}')
+    warned = [line for line in lines if 'warning:' in line]
+    if len(warned) != 1 or 'IDC_LICENSE_AGREE_HINT' not in warned[0] or 'are in no font of the prefix' not in warned[0]:
+        sys.exit(f'FAIL: expected one warning, on the Malayalam text\n{out}')
+    if not any(line.startswith('l10n fit: ja (dezariz-ja.dll): 355 texts measured in Tahoma (linked: IPAPGothic)')
+               for line in lines):
+        sys.exit(f'FAIL: not every text of the Japanese module was measured\n{out}')
+    print('ok: ' + '; '.join(line for line in lines if 'does not fit' in line))
 
 
 if __name__ == '__main__':

@@ -140,6 +140,45 @@ def plant(path, ctx, old, new):
         f.write(b'\n'.join(lines))
 
 
+def edit_lines(path, change):
+    """change(lines) edits the file's lines in place and returns the line number the slip is on."""
+    with open(path, 'rb') as f:
+        lines = f.read().split(b'\n')
+    number = change(lines)
+    with open(path, 'wb') as f:
+        f.write(b'\n'.join(lines))
+    return number
+
+
+def give_plural(ctx):
+    """The entry of ctx turned into a plural entry, as an editor offers after msginit's Plural-Forms header."""
+    def change(lines):
+        i = lines.index(f'msgctxt "{ctx}"'.encode())
+        while not lines[i].startswith(b'msgstr'):
+            i += 1
+        lines[i:i + 1] = [b'msgid_plural "Bilanciamenti colori"', b'msgstr[0] "Farbbalance"',
+                          b'msgstr[1] "Farbbalancen"']
+        return i + 1
+    return change
+
+
+def repeat_entry(ctx):
+    """A second entry of ctx at the end of the file, as a merge by hand leaves one."""
+    def change(lines):
+        i = lines.index(f'msgctxt "{ctx}"'.encode())
+        lines[-1:] = [lines[-1], b'', lines[i], lines[i + 1], b'msgstr "Farben"', b'']
+        return len(lines) - 3
+    return change
+
+
+def set_header(field, value):
+    def change(lines):
+        i = next(n for n, line in enumerate(lines) if line.startswith(f'"{field}: '.encode()))
+        lines[i] = f'"{field}: {value}\\n"'.encode()
+        return i + 1
+    return change
+
+
 SETTINGS = 'STRINGTABLE/IDS_ADVANCED_DOCUMENT_SETTINGS'
 LANGUAGE_ID = 'STRINGTABLE/IDS_LANGUAGE_ID'
 
@@ -160,8 +199,11 @@ class BuildRefusesTest(Scratch):
         return path
 
     def test_planted_slips(self):
+        # Each slip is one line, at the slip's own line: plant (msgctxt, old
+        # bytes, new bytes) in a msgstr, the line below (ctx None: the msgstr),
+        # or edit, which says the line itself.
         cases = [
-            # name, plant (msgctxt, old bytes, new bytes), exit code, the line's msgctxt (None: no entry), what it says
+            # name, plant or edit, exit code, the line's msgctxt (None: no entry), what it says
             dict(name='dropped placeholder', plant=(SETTINGS, b' %s"', b'"'), code=1, ctx=SETTINGS,
                  says="in 'msgid' and 'msgstr' does not match"),
             dict(name='placeholder type changed', plant=(SETTINGS, b'%s', b'%d'), code=1, ctx=SETTINGS,
@@ -176,18 +218,26 @@ class BuildRefusesTest(Scratch):
                  code=2, ctx=None, says='syntax error: unescaped double quote found'),
             dict(name='wrong encoding', plant=(SETTINGS, 'für'.encode(), 'für'.encode('latin-1')), code=2, ctx=None,
                  says='byte 0xFC is not UTF-8'),
+            dict(name='positional placeholders', plant=(SETTINGS, b'%s"', b'%1$s"'), code=1, ctx=SETTINGS,
+                 says='positional placeholder "%1$s"'),
+            dict(name='plural entry', edit=give_plural('IDD_COLOUR_BALANCE/CAPTION'), code=1,
+                 ctx='IDD_COLOUR_BALANCE/CAPTION', says='msgid_plural: the module\'s texts have no plural forms'),
+            dict(name='context repeated further down', edit=repeat_entry('IDD_COLOUR_BALANCE/CAPTION'), code=1,
+                 ctx='IDD_COLOUR_BALANCE/CAPTION', says='the context appears twice (first at line '),
+            dict(name='file name and Language disagree', edit=set_header('Language', 'pl'), code=1, ctx=None,
+                 says='Language "pl" (pl-PL, 1045) is not the language of the file name: de.po makes the module '
+                      'for de-DE (1031)'),
         ]
         for case in cases:
             with self.subTest(case['name']):
                 path = self.german()
-                ctx, old, new = case['plant']
-                line = line_of(path, ctx)
-                plant(path, ctx, old, new)
-                if case['ctx'] is None:  # the slip's own line: the msgstr below the msgctxt
-                    line += 2
-                    want = f'{path}:{line}: '
+                if 'edit' in case:
+                    line = edit_lines(path, case['edit'])
                 else:
-                    want = f'{path}:{line}: msgctxt "{ctx}": '
+                    ctx, old, new = case['plant']
+                    line = line_of(path, ctx) + (2 if case['ctx'] is None else 0)
+                    plant(path, ctx, old, new)
+                want = f'{path}:{line}: ' + (f'msgctxt "{case["ctx"]}": ' if case['ctx'] else '')
                 result, out = self.header(path)
                 check_status, check_lines = self.check(path)
                 outcomes = [(result.returncode, result.stderr), (check_status, '\n'.join(check_lines))]
@@ -199,8 +249,8 @@ class BuildRefusesTest(Scratch):
                     self.assertEqual(status, case['code'], text)
                     self.assertNotIn('Traceback', text)
                     faults = [l for l in text.splitlines() if l.startswith(path + ':')]
-                    self.assertTrue(faults and all(l.startswith(want) for l in faults), text)
-                    self.assertTrue(any(case['says'] in l for l in faults), text)
+                    self.assertEqual(len(faults), 1, text)
+                    self.assertTrue(faults[0].startswith(want) and case['says'] in faults[0], text)
                 self.assertFalse(os.path.exists(out), 'a header was written of a refused file')
 
     def test_two_faults_are_two_lines_naming_both_entries(self):
@@ -272,11 +322,25 @@ class SourceRulesTest(Scratch):
             f'{self.source}:{line_of(self.source, ctx)}: msgctxt "{ctx}": no resource script uses this entry']))
 
 
-class CommandLineTest(unittest.TestCase):
+class CommandLineTest(Scratch):
     def test_no_command_is_bad_usage(self):
         result = run('bash', os.path.join(ROOT, 'tools', 'l10n'))
         self.assertEqual(result.returncode, 2)
         self.assertIn('usage: tools/l10n', result.stderr)
+
+    def test_check_takes_one_file(self):
+        # Only the file named is checked (it.po's own report would say so), with its faults and exit code.
+        path = self.plain_msginit('de')
+        plant(path, SETTINGS, b'msgstr ""', b'msgstr "Erweiterte Einstellungen"')
+        result = run('bash', os.path.join(ROOT, 'tools', 'l10n'), 'check', '--no-fit', path)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertEqual([l for l in result.stdout.splitlines() if l.startswith('l10n check:')],
+                         [f'l10n check: {len(catalogue.load(path))} entries of de.po, 1 problem'])
+        self.assertTrue(any(l.startswith(f'{path}:{line_of(path, SETTINGS)}: ') for l in result.stdout.splitlines()),
+                        result.stdout)
+        for wrong in (self.template, os.path.join(self.dir, 'missing.po')):
+            with self.subTest(wrong):
+                self.assertEqual(run('bash', os.path.join(ROOT, 'tools', 'l10n'), 'check', '--no-fit', wrong).returncode, 2)
 
 
 class RoundTripTest(Scratch):
@@ -381,7 +445,8 @@ class AgreementTest(Scratch):
         cases = [
             dict(name='letter the code page lacks', code='de', data='Vertrag\nfür Łódź\n'.encode('utf-8'), line=2,
                  says='"Ł" (U+0141) has no form in code page 1252'),
-            dict(name='not UTF-8', code='de', data='Vertrag\n\nfür'.encode('latin-1'), line=3, says='is not UTF-8'),
+            dict(name='not UTF-8, on three lines', code='de', data='Vertrag\n\nfür\nÜber\nÄnderung'.encode('latin-1'),
+                 line=3, says='byte 0xFC is not UTF-8 (nor are 2 later lines)'),
             dict(name='language without a code page', code='hi', data='अनुबंध\n'.encode('utf-8'), line=1,
                  says='Windows has no ANSI code page'),
         ]
@@ -392,9 +457,15 @@ class AgreementTest(Scratch):
                 want = f'{agreement}:{case["line"]}: '
                 self.assertNotEqual(result.returncode, 0)
                 self.assertTrue(result.stderr.startswith(want) and case['says'] in result.stderr, result.stderr)
-                status, lines = self.check(path)
-                self.assertEqual(status, 1)
-                self.assertTrue(any(l.startswith(want) and case['says'] in l for l in lines), lines)
+                self.assertEqual(len([l for l in result.stderr.splitlines() if l.startswith(agreement)]), 1,
+                                 result.stderr)
+                # Named as the translator named the PO file, relative here.
+                result = subprocess.run([PYTHON, os.path.join(TOOLS, 'check.py'), os.path.basename(path), '--source',
+                                         self.source], capture_output=True, text=True, cwd=self.dir)
+                self.assertEqual(result.returncode, 1)
+                faults = [l for l in result.stdout.splitlines() if '.agreement.txt:' in l]
+                self.assertEqual(len(faults), 1, result.stdout)
+                self.assertTrue(faults[0].startswith(os.path.basename(want)) and case['says'] in faults[0], faults)
                 os.remove(path)
 
 

@@ -91,6 +91,44 @@ def context_lines(path):
     return lines
 
 
+def mark_own_lines(po, path):
+    """Gives every entry of po, read from path, its own place in the file:
+    own_line, the line of its msgctxt (where msgfmt points), and
+    plural_line, the line of its msgid_plural (0 without one). Two entries
+    of one context each keep their own lines."""
+    with open(path, 'rb') as f:
+        lines = f.read().split(b'\n')
+    for entry in po:
+        entry.own_line, entry.plural_line = entry.linenum or 1, 0
+        keyword = b'#~ ' if entry.obsolete else b''
+        for number in range((entry.linenum or 1), len(lines) + 1):
+            line = lines[number - 1]
+            if line.startswith(keyword + b'msgctxt '):
+                entry.own_line = number
+            elif line.startswith(keyword + b'msgid_plural '):
+                entry.plural_line = number
+            elif line.startswith(keyword + b'msgstr'):
+                break
+    return po
+
+
+def carry_own_lines(copy, original):
+    """The translator's lines on a rewritten copy: the n-th entry of a context
+    in copy is the n-th entry of that context in original."""
+    places = {}
+    for entry in original:
+        if not entry.obsolete:
+            places.setdefault(entry.msgctxt, []).append(entry)
+    seen = {}
+    for entry in copy:
+        n = seen.get(entry.msgctxt, 0)
+        seen[entry.msgctxt] = n + 1
+        mine = places.get(entry.msgctxt, [])
+        if n < len(mine):
+            entry.own_line, entry.plural_line = mine[n].own_line, mine[n].plural_line
+    return copy
+
+
 def save(po, path):
     po.wrapwidth = 0
     po.save(path)
@@ -240,11 +278,12 @@ def agreement_problems(path, code):
                       'leave the file out and the module carries the Italian one']
     lines = raw.replace(b'\r\n', b'\n').split(b'\n')
     text_lines = []
+    not_utf8 = []  # one fault however many lines it shows on: the file's encoding
     for number, line in enumerate(lines, 1):
         try:
             text = line.decode('utf-8')
         except UnicodeDecodeError as error:
-            faults.append(f'{path}:{number}: byte 0x{line[error.start]:02X} is not UTF-8; save the file as UTF-8')
+            not_utf8.append((number, line[error.start]))
             continue
         for ch in text:
             if (ord(ch) < 0x20 and ch != '\t') or ch == '\x7f':
@@ -257,6 +296,12 @@ def agreement_problems(path, code):
                               f'which a module in Language "{code}" stores its agreement in')
                 break
         text_lines.append(text)
+    if not_utf8:
+        number, byte = not_utf8[0]
+        more = len(not_utf8) - 1
+        faults.insert(0, f'{path}:{number}: byte 0x{byte:02X} is not UTF-8'
+                      + (f' (nor are {more} later line{"s" if more != 1 else ""})' if more else '')
+                      + '; save the file as UTF-8')
     if not ''.join(text_lines).strip():
         faults.append(f'{path}:1: the agreement is empty')
     if faults:

@@ -29,6 +29,11 @@ import extract  # noqa: E402
 import generate  # noqa: E402
 
 FORMAT = re.compile(r'%(?:%|[-+ #0]*\d*(?:\.\d+)?(?:h|l|ll|I64)?[diouxXcsSpeEfgG])')
+# gettext's reordering form, %2$d; the host's wsprintf takes its values in order only.
+POSITIONAL = re.compile(r'%\d+\$[-+ #0]*\d*(?:\.\d+)?(?:h|l|ll|I64)?[diouxXcsSpeEfgG]?')
+# What msgfmt says of a second entry of one context, which check_catalogue and
+# held_to_source report at the second entry itself.
+MSGFMT_DUPLICATE = ('duplicate message definition', 'this is the location of the first definition')
 
 
 def entry_at_line(po, line):
@@ -45,10 +50,13 @@ def run_msgfmt(po, path, fail, own_lines=True):
     result = subprocess.run(cmd, capture_output=True, text=True)
     for line in result.stderr.splitlines():
         m = re.match(r'^(.*?):(\d+): (.*)$', line)
+        if m and any(said in m.group(3) for said in MSGFMT_DUPLICATE):
+            continue
         if m and m.group(1) == path:
             entry = entry_at_line(po, int(m.group(2)))
             # On a rewritten copy only the entry leads back to the translator's file.
-            fail(entry, 'msgfmt: ' + m.group(3), int(m.group(2)) if own_lines else None)
+            fail(entry, 'msgfmt: ' + m.group(3), int(m.group(2)) if own_lines else None,
+                 kind='format' if 'format' in m.group(3) else 'plural' if 'plural' in m.group(3) else None)
         elif line.strip() and 'fatal error' not in line and 'found' not in line:
             fail(None, 'msgfmt: ' + line.split(': ', 1)[-1] if line.startswith(path) else 'msgfmt: ' + line)
     if result.returncode != 0 and not result.stderr.strip():
@@ -66,11 +74,37 @@ def run_pofilter(po, path, fail):
             return
         if not os.path.exists(out):  # pofilter writes nothing when every unit passes
             return
+        # pofilter writes the failing entries alone; each leads back to its own in po.
+        checked = {}
+        for entry in po:
+            checked.setdefault((entry.msgctxt, entry.msgid, entry.msgstr), entry)
         for entry in catalogue.load(out):
             if entry.msgid == '':
                 continue
-            notes = [line for line in (entry.tcomment or '').splitlines() if line.startswith('(pofilter)')]
-            fail(entry, 'pofilter: ' + ('; '.join(n[len('(pofilter) '):] for n in notes) or 'failed'))
+            notes = [line[len('(pofilter) '):] for line in (entry.tcomment or '').splitlines()
+                     if line.startswith('(pofilter)')]
+            own = checked.get((entry.msgctxt, entry.msgid, entry.msgstr), entry)
+            printf = notes and all(note.startswith('printf') for note in notes)
+            fail(own, 'pofilter: ' + ('; '.join(notes) or 'failed'), kind='format' if printf else None)
+
+
+def check_forms(po, fail):
+    """What the module has no form for, on the translator's own entries:
+    plural forms (each text is one string the host fills for any number)
+    and positional placeholders (wsprintf fills %s, %d in their order)."""
+    for entry in po:
+        if entry.obsolete or not entry.msgid:
+            continue
+        if entry.msgid_plural:
+            fail(entry, 'msgid_plural: the module\'s texts have no plural forms; the host shows one text for every '
+                 'number, so give this entry its msgid and one msgstr, as the template has it',
+                 line=entry.plural_line or None, kind='plural')
+            continue
+        m = POSITIONAL.search(entry.msgstr.replace('%%', ''))
+        if m:
+            fail(entry, f'positional placeholder "{m.group(0)}": the host fills the values with wsprintf, which '
+                 'takes them in the order of the source text and knows no positions; keep the placeholders in '
+                 'that order and reword around them', kind='format')
 
 
 def load_allowed_clashes(path):
@@ -179,9 +213,15 @@ def held_to_source(po, source, fail):
     sources = {entry.msgctxt: entry for entry in source if not entry.obsolete}
     held = catalogue.polib.POFile(wrapwidth=0)
     held.header, held.metadata = po.header, dict(po.metadata)
+    first = {}
     for entry in po:
         if entry.obsolete:
             continue
+        if entry.msgctxt in first:
+            # The later entry is the slip; msgfmt would stop at it, so it is not checked further.
+            fail(entry, f'the context appears twice (first at line {first[entry.msgctxt]})')
+            continue
+        first[entry.msgctxt] = getattr(entry, 'own_line', entry.linenum)
         origin = sources.get(entry.msgctxt)
         if origin is None:
             fail(entry, 'it.po has no such entry (drop it, or run tools/l10n update)')
@@ -198,7 +238,7 @@ def held_to_source(po, source, fail):
 
 
 def check_catalogue(po, is_source, fail):
-    seen = set()
+    seen = {}
     for entry in po:
         if entry.obsolete:
             continue
@@ -208,8 +248,9 @@ def check_catalogue(po, is_source, fail):
             fail(entry, str(error))
             continue
         if entry.msgctxt in seen:
-            fail(entry, 'the context appears twice')
-        seen.add(entry.msgctxt)
+            fail(entry, f'the context appears twice (first at line {seen[entry.msgctxt]})')
+            continue
+        seen[entry.msgctxt] = getattr(entry, 'own_line', entry.linenum)
         text = catalogue.text_of(entry)
         try:
             catalogue.rc_literal(text, catalogue.where(entry))
@@ -222,7 +263,7 @@ def check_catalogue(po, is_source, fail):
             fail(entry, 'flagged c-format, but the source text has no format directive')
         if catalogue.READ_ONLY in entry.flags and entry.msgstr and entry.msgstr != entry.msgid:
             fail(entry, f'a read-only text was changed: the driver looks up {entry.msgid!r}, '
-                 f'the translation says {entry.msgstr!r}')
+                 f'the translation says {entry.msgstr!r}', whole=True)
         if is_source:
             if not entry.msgstr:
                 fail(entry, 'the module\'s own language leaves this text untranslated')
@@ -247,14 +288,35 @@ class Report:
     def __init__(self, path, shown):
         self.shown = shown
         self.lines = catalogue.context_lines(path)
-        self.faults = []
+        self.found = []  # (entry's line or None, kind, whole, the line)
+        self.extra = []  # lines of other files (the agreement document)
 
-    def fail(self, entry, message, line=None):
+    def fail(self, entry, message, line=None, kind=None, whole=False):
+        """One fault is one line. kind: what several tools see of one fault
+        (a lost placeholder is msgfmt's and pofilter's), kept once per entry;
+        whole: a verdict on the entry's whole text (a read-only name
+        changed), which leaves nothing else to say of it."""
+        own = None
         if entry is not None:
-            line = line or self.lines.get(entry.msgctxt, 1)
-            self.faults.append(f'{self.shown}:{line}: {catalogue.where(entry)}: {message}')
+            own = getattr(entry, 'own_line', None) or self.lines.get(entry.msgctxt, 1)
+            text = f'{self.shown}:{line or own}: {catalogue.where(entry)}: {message}'
         else:
-            self.faults.append(f'{self.shown}:{line or 1}: {message}')
+            text = f'{self.shown}:{line or 1}: {message}'
+        self.found.append((own, kind, whole, text))
+
+    @property
+    def faults(self):
+        wholes = {own for own, _, whole, _ in self.found if whole and own is not None}
+        kept, kinds = [], set()
+        for own, kind, whole, text in self.found:
+            if own in wholes and not whole:
+                continue
+            if kind is not None and own is not None:
+                if (own, kind) in kinds:
+                    continue
+                kinds.add((own, kind))
+            kept.append(text)
+        return kept + self.extra
 
 
 def header_line(path, field):
@@ -271,9 +333,21 @@ def check_language(po, path, is_source, report):
     carries its own language's number there."""
     code = po.metadata.get('Language', '')
     try:
-        _, lcid = catalogue.windows_language(code)
+        specific, lcid = catalogue.windows_language(code)
     except ValueError as error:
         report.fail(None, f'{error} (see {os.path.relpath(catalogue.LOCALES, catalogue.ROOT)})',
+                    header_line(path, 'Language'))
+        return
+    # The host picks dezariz-LL.dll by the file's name; its resources are the header's language.
+    name = os.path.basename(path)[:-len('.po')] if path.endswith('.po') else os.path.basename(path)
+    try:
+        named = catalogue.windows_language(name)
+    except ValueError:
+        named = None
+    if named is None or named[1] != lcid:
+        says = f'the module for {named[0]} ({named[1]})' if named else 'a module for no language Windows knows'
+        report.fail(None, f'Language "{code}" ({specific}, {lcid}) is not the language of the file name: '
+                    f'{os.path.basename(path)} makes {says}; rename the file or correct the header',
                     header_line(path, 'Language'))
         return
     entry = po.find(catalogue.LANGUAGE_ID, by='msgctxt')
@@ -281,10 +355,10 @@ def check_language(po, path, is_source, report):
         return
     if is_source and entry.msgstr != str(lcid):
         report.fail(entry, f'string 24000 is the language of the resources, {lcid} for Language "{code}", '
-                    f'not {entry.msgstr!r}')
+                    f'not {entry.msgstr!r}', whole=True)
     elif not is_source and entry.msgstr and entry.msgstr != entry.msgid:
         report.fail(entry, f'string 24000 was changed to {entry.msgstr!r}: the build writes it from the Language '
-                    f'header ({lcid}); leave it untranslated')
+                    f'header ({lcid}); leave it untranslated', whole=True)
 
 
 def missing_flags(po, source):
@@ -298,6 +372,7 @@ def problems(path, source_path=catalogue.SOURCE_PO, shown=None, notes=None):
     """Every fault of PO file path, held to source_path unless it is that
     file, as FILE:LINE: lines. catalogue.BadFile when a file cannot be read."""
     po = catalogue.read_po(shown or path)  # a file that cannot be read is named as given
+    catalogue.mark_own_lines(po, shown or path)
     path = os.path.abspath(path)
     is_source = os.path.samefile(path, source_path)
     report = Report(path, shown or path)
@@ -309,6 +384,7 @@ def problems(path, source_path=catalogue.SOURCE_PO, shown=None, notes=None):
     stem = os.path.splitext(path)[0]
     allowed = load_allowed_clashes(stem + '.mnemonic-clashes')
     check_language(po, path, is_source, report)
+    check_forms(po, fail)
     if is_source:
         run_msgfmt(po, path, fail)
         run_pofilter(po, path, fail)
@@ -325,15 +401,15 @@ def problems(path, source_path=catalogue.SOURCE_PO, shown=None, notes=None):
         with tempfile.TemporaryDirectory() as tmp:
             copy = os.path.join(tmp, os.path.basename(path))
             catalogue.save(held, copy)
-            held = catalogue.read_po(copy)
+            held = catalogue.carry_own_lines(catalogue.read_po(copy), po)
             run_msgfmt(held, copy, fail, own_lines=False)
             run_pofilter(held, copy, fail)
         check_mnemonics(held, allowed, fail, source, load_allowed_clashes(os.path.splitext(source_path)[0] +
                                                                           '.mnemonic-clashes'), notes=notes)
         check_catalogue(held, False, fail)
-        agreement = catalogue.agreement_of(path)
+        agreement = catalogue.agreement_of(shown or path)
         if agreement is not None:
-            report.faults += catalogue.agreement_problems(agreement, po.metadata.get('Language', ''))[1]
+            report.extra += catalogue.agreement_problems(agreement, po.metadata.get('Language', ''))[1]
     return po, report.faults
 
 

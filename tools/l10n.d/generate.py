@@ -73,7 +73,10 @@ def refuse_faults(po_path, source_path):
                  '(tools/l10n check says the same)')
 
 
-def header(po_path, out, source_path=None, checked=True):
+def header(po_path, out, source_path=None, checked=True, measurable=False):
+    """measurable: the fit check's header of a file that may have faults;
+    what no module could carry (a text, the language, the agreement) is
+    the source's, so that the rest can still be measured."""
     if checked:
         refuse_faults(po_path, source_path)
     po = catalogue.load(po_path)
@@ -81,7 +84,9 @@ def header(po_path, out, source_path=None, checked=True):
     try:
         _, lcid = catalogue.windows_language(code)
     except ValueError as error:
-        sys.exit(f'{po_path}: {error} (see {os.path.relpath(catalogue.LOCALES, catalogue.ROOT)})')
+        if not measurable:
+            sys.exit(f'{po_path}: {error} (see {os.path.relpath(catalogue.LOCALES, catalogue.ROOT)})')
+        lcid = 1040
     lines = [
         f'// Generated from {os.path.basename(po_path)} by tools/l10n.d/generate.py: edit the PO file, not this.',
         '// The scripts name each text by its msgctxt, RESOURCE/ITEM or RESOURCE/ITEM+N.',
@@ -100,24 +105,43 @@ def header(po_path, out, source_path=None, checked=True):
                 stored = f.read()
         else:
             stored, faults = catalogue.agreement_problems(own, code)
-            if faults:
+            if faults and measurable:
+                with open(catalogue.SOURCE_AGREEMENT, 'rb') as f:
+                    stored = f.read()
+            elif faults:
                 sys.exit('\n'.join(faults))
         write_if_changed(agreement, stored)
         agreement = catalogue.rc_literal(agreement, 'the agreement document')
     lines.append(f'#define L10N_AGREEMENT {agreement}')
+    sources = {}
     if source_path is not None:
-        po = carried_entries(po, catalogue.load(source_path))
+        sources = {entry.msgctxt: entry for entry in catalogue.load(source_path) if not entry.obsolete}
+        po = carried_entries(po, sources.values())
     seen = set()
     for entry in po:
         if entry.obsolete:
             continue
-        name = catalogue.macro_name(entry.msgctxt)
+        try:
+            name = catalogue.macro_name(entry.msgctxt)
+        except ValueError:
+            if measurable:
+                continue
+            raise
         if name in seen:
+            if measurable:
+                continue
             sys.exit(f'{po_path}: {catalogue.where(entry)} appears twice')
         seen.add(name)
         # The host reads the module's language here; it is the one the resources are stored under.
         text = str(lcid) if entry.msgctxt == catalogue.LANGUAGE_ID else catalogue.text_of(entry)
-        lines.append(f'#define {name} {catalogue.rc_literal(text, catalogue.where(entry))}')
+        try:
+            literal = catalogue.rc_literal(text, catalogue.where(entry))
+        except ValueError:
+            if not measurable:
+                raise
+            origin = sources.get(entry.msgctxt, entry)
+            literal = catalogue.rc_literal(origin.msgid if origin is entry else catalogue.text_of(origin), '')
+        lines.append(f'#define {name} {literal}')
     write_if_changed(out, '\n'.join(lines) + '\n')
 
 

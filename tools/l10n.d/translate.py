@@ -102,9 +102,10 @@ def counts(po, source):
         if entry.obsolete:
             continue
         mine = own.get(entry.msgctxt)
-        if catalogue.READ_ONLY in entry.flags:
-            # As msgfmt --statistics counts it, changed or not (the check refuses a change).
-            if mine is not None and mine.msgstr:
+        if catalogue.READ_ONLY in entry.flags or (mine is not None and mine.msgid_plural):
+            # As msgfmt --statistics counts it, changed or not, plural forms
+            # and all (the check refuses a change, and plural forms).
+            if mine is not None and (mine.msgstr or (mine.msgstr_plural and all(mine.msgstr_plural.values()))):
                 if 'fuzzy' in mine.flags:
                     fuzzy += 1
                 else:
