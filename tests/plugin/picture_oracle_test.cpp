@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "common/keyed_string_list.h"
+#include "common/pair_value.h"
 #include "common/string_list.h"
 #include "resources/image_ids.h"
 #include "tests/support/canary_buffer.h"
@@ -223,15 +224,30 @@ TEST(PictureOracle, EdgesOfTheCapacityAndOfTheKeyword) {
       cases.push_back({std::string(end - pair + 16, 'p'), "q", kKeyword, option, "r"});
     }
   }
+  // The keyword last, without its option, ending on either side of the last byte.
+  for (std::size_t end = kCapacity - 40; end <= kCapacity + 8; ++end)
+    cases.push_back({"p", std::string(end - std::strlen(kKeyword) - 4, 'p'), kKeyword});
   for (std::size_t n = kCapacity - 4; n <= kCapacity + 4; ++n) cases.push_back({kKeyword, "None", Text(n - 32)});
   cases.push_back({kKeyword, "None", Text(20000)});
 
   Placement placement;
   int reported = 0;
+  static constexpr auto kKey = MakePairKey("KTPaperTrayConfiguration");
   for (const auto& strings : cases) {
     const std::string bytes = Image(strings);
     const std::vector<char> image(bytes.begin(), bytes.end());
-    for (std::size_t offset = 0; offset < 64; ++offset) Compare(placement.Place(image, offset, offset), reported);
+    for (std::size_t offset = 0; offset < 64; ++offset) {
+      const char* settings = placement.Place(image, offset, offset);
+      Compare(settings, reported);
+      // The reading itself gives the list's value, the empty one of a last key included.
+      const KeyedStringList list(settings, '\0');
+      const char* listValue = list.ValueOf(kKeyword);
+      const char* value = PairValue(settings, kKey, kCapacity);
+      EXPECT_EQ(value == nullptr, listValue == nullptr) << Describe(settings);
+      if (value != nullptr && listValue != nullptr) {
+        EXPECT_STREQ(value, listValue) << Describe(settings);
+      }
+    }
     const MultiSz exact(strings);  // an exactly sized block: a byte read past it shows under AddressSanitizer
     Compare(exact.get(), reported);
   }
