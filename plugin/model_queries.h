@@ -97,6 +97,12 @@ constexpr FeatureTexts MeasureFeatureTexts() {
   return texts;
 }
 inline constexpr FeatureTexts kFeatureTexts = MeasureFeatureTexts();
+constexpr bool FeatureTextsAreSmall() {
+  for (const SizedText& text : kFeatureTexts.rows)
+    if (text.bytes > 16) return false;
+  return true;
+}
+static_assert(FeatureTextsAreSmall(), "request 400 copies in fixed-size moves alone");
 
 }  // namespace model_query_parts
 
@@ -136,7 +142,7 @@ void QueryKeywordPairNumber(ModelId model, const char* const* keywords, OutValue
 inline void QueryFeatureText(ModelId model, void* out) {
   // Exactly the text and its NUL, in a few fixed-size moves.
   const model_query_parts::SizedText& feature = model_query_parts::kFeatureTexts.rows[ModelRow(model)];
-  nul_scan::CopyBytes(static_cast<char*>(out), feature.text, feature.bytes);
+  nul_scan::CopySmall(static_cast<char*>(out), feature.text, feature.bytes);
 }
 
 inline void QueryFeatureNumber(ModelId model, OutValue<std::uint32_t> out) {
