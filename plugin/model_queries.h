@@ -107,7 +107,7 @@ static_assert(FeatureTextsAreSmall(), "request 400 copies in fixed-size moves al
 }  // namespace model_query_parts
 
 // The row number of the model in the catalogue, kEndRow for an unknown one.
-constexpr std::size_t ModelRow(ModelId model) { return &FindModel(model) - kModelCatalogue; }
+constexpr std::size_t ModelRow(ModelId model) { return ModelRowOf(model); }
 
 inline void QueryRequestSupported(ModelId model, std::int32_t testedCode, OutValue<std::uint32_t> out) {
   // Code 1 (model by name) must work before the host knows any model.
