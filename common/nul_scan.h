@@ -86,20 +86,23 @@ DEZARIZ_WHOLE_BLOCK_READS inline std::size_t TextLength(const char* text) {
 }
 
 // memcpy of at most 16 bytes without a library call: overlapping fixed-size
-// moves, which read and write only the n bytes themselves.
+// moves, which read and write only the n bytes themselves. Fixed-size moves
+// here are the compiler's builtins: under _FORTIFY_SOURCE the C header's
+// memcpy is a checking wrapper, which checks nothing at a constant size but
+// which clang counted against inlining these helpers into the requests.
 inline void CopySmall(char* destination, const char* source, std::size_t n) {
   if (n >= 8) {
     std::uint64_t head, end;
-    std::memcpy(&head, source, 8);
-    std::memcpy(&end, source + n - 8, 8);
-    std::memcpy(destination, &head, 8);
-    std::memcpy(destination + n - 8, &end, 8);
+    __builtin_memcpy(&head, source, 8);
+    __builtin_memcpy(&end, source + n - 8, 8);
+    __builtin_memcpy(destination, &head, 8);
+    __builtin_memcpy(destination + n - 8, &end, 8);
   } else if (n >= 4) {
     std::uint32_t head, end;
-    std::memcpy(&head, source, 4);
-    std::memcpy(&end, source + n - 4, 4);
-    std::memcpy(destination, &head, 4);
-    std::memcpy(destination + n - 4, &end, 4);
+    __builtin_memcpy(&head, source, 4);
+    __builtin_memcpy(&end, source + n - 4, 4);
+    __builtin_memcpy(destination, &head, 4);
+    __builtin_memcpy(destination + n - 4, &end, 4);
   } else if (n != 0) {
     destination[0] = source[0];
     destination[n / 2] = source[n / 2];
@@ -129,15 +132,15 @@ inline bool SameBytes(const char* a, const char* b, std::size_t n) {
   }
   std::uint64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // overlapping fixed-size loads, as in CopySmall
   if (n >= 8) {
-    std::memcpy(&x0, a, 8);
-    std::memcpy(&x1, a + n - 8, 8);
-    std::memcpy(&y0, b, 8);
-    std::memcpy(&y1, b + n - 8, 8);
+    __builtin_memcpy(&x0, a, 8);
+    __builtin_memcpy(&x1, a + n - 8, 8);
+    __builtin_memcpy(&y0, b, 8);
+    __builtin_memcpy(&y1, b + n - 8, 8);
   } else if (n >= 4) {
-    std::memcpy(&x0, a, 4);
-    std::memcpy(&x1, a + n - 4, 4);
-    std::memcpy(&y0, b, 4);
-    std::memcpy(&y1, b + n - 4, 4);
+    __builtin_memcpy(&x0, a, 4);
+    __builtin_memcpy(&x1, a + n - 4, 4);
+    __builtin_memcpy(&y0, b, 4);
+    __builtin_memcpy(&y1, b + n - 4, 4);
   } else if (n != 0) {
     x0 = static_cast<unsigned char>(a[0]) | static_cast<unsigned char>(a[n / 2]) << 8;
     x1 = static_cast<unsigned char>(a[n - 1]);
@@ -177,11 +180,11 @@ inline void ZeroBytes(char* destination, std::size_t n) {
     for (std::size_t i = 0; i + 16 < n; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), zero);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + n - 16), zero);
   } else if (n >= 8) {  // overlapping fixed-size stores, as in CopySmall
-    std::memcpy(destination, &none, 8);
-    std::memcpy(destination + n - 8, &none, 8);
+    __builtin_memcpy(destination, &none, 8);
+    __builtin_memcpy(destination + n - 8, &none, 8);
   } else if (n >= 4) {
-    std::memcpy(destination, &none, 4);
-    std::memcpy(destination + n - 4, &none, 4);
+    __builtin_memcpy(destination, &none, 4);
+    __builtin_memcpy(destination + n - 4, &none, 4);
   } else if (n != 0) {
     destination[0] = destination[n / 2] = destination[n - 1] = '\0';
   }

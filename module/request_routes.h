@@ -73,17 +73,17 @@ struct Argument<void*> {
   static void* Make(ModelId, std::intptr_t, void* out) { return out; }
 };
 
-// What the export returns for a handler's result: 0 for a handler that answers
-// through out alone, else the result itself (a pointer as its address).
-template <typename R, typename Call>
-std::intptr_t Answer(Call call) {
-  if constexpr (std::is_void_v<R>) {
-    call();
-    return 0;
-  } else if constexpr (std::is_pointer_v<R>) {
-    return reinterpret_cast<std::intptr_t>(call());
+// What the export returns for a handler's result: the result itself (a
+// pointer as its address). A handler that answers through out alone returns
+// 0, in its adapter. A value, not a call: a closure here took the adapter's
+// arguments by address, which one compiler then kept on the stack, behind a
+// stack canary, with the handler out of line.
+template <typename R>
+inline std::intptr_t AnswerOf(R result) {
+  if constexpr (std::is_pointer_v<R>) {
+    return reinterpret_cast<std::intptr_t>(result);
   } else {
-    return static_cast<std::intptr_t>(call());
+    return static_cast<std::intptr_t>(result);
   }
 }
 
@@ -97,14 +97,24 @@ template <typename R, typename... P, R (*Handler)(P...)>
 struct Adapter<Handler> {
   static std::intptr_t Run(RequestCode, std::uint32_t modelId, std::intptr_t in, void* out) {
     const auto model = static_cast<ModelId>(modelId);
-    return Answer<R>([&] { return Handler(Argument<P>::Make(model, in, out)...); });
+    if constexpr (std::is_void_v<R>) {
+      Handler(Argument<P>::Make(model, in, out)...);
+      return 0;
+    } else {
+      return AnswerOf(Handler(Argument<P>::Make(model, in, out)...));
+    }
   }
 };
 template <typename R, typename F, typename... P, R (*Handler)(ModelId, F, P...), auto Fixed>
 struct Adapter<Handler, Fixed> {
   static std::intptr_t Run(RequestCode, std::uint32_t modelId, std::intptr_t in, void* out) {
     const auto model = static_cast<ModelId>(modelId);
-    return Answer<R>([&] { return Handler(model, Fixed, Argument<P>::Make(model, in, out)...); });
+    if constexpr (std::is_void_v<R>) {
+      Handler(model, Fixed, Argument<P>::Make(model, in, out)...);
+      return 0;
+    } else {
+      return AnswerOf(Handler(model, Fixed, Argument<P>::Make(model, in, out)...));
+    }
   }
 };
 template <auto Handler, auto... Fixed>

@@ -162,19 +162,25 @@ inline constexpr std::size_t kModelIdSpan = [] {
   return last + 1;
 }();
 static_assert(kModelIdSpan <= 256 && kEndRow < 0xFF, "model identifiers too far apart for a byte index");
+// One byte more, the end row's, stands for every identifier outside the span:
+// the lookup clamps its index instead of branching, so that neither a known
+// nor an unknown model costs a taken branch.
 inline constexpr auto kModelRows = [] {
-  std::array<std::uint8_t, kModelIdSpan> rows{};
+  std::array<std::uint8_t, kModelIdSpan + 1> rows{};
   for (std::uint8_t& row : rows) row = static_cast<std::uint8_t>(kEndRow);
   for (std::size_t i = 0; i < kEndRow; ++i) rows[kModelCatalogue[i].id - kFirstModelId] = static_cast<std::uint8_t>(i);
   return rows;
 }();
 
-// The model's row, or the end row for an identifier that no row holds.
-constexpr const ModelEntry& FindModel(ModelId model) {
+// The number of the model's row, kEndRow for an identifier that no row holds.
+constexpr std::size_t ModelRowOf(ModelId model) {
   // An identifier below the first turns into one far above the span.
   const std::size_t at = static_cast<std::size_t>(model) - kFirstModelId;
-  return kModelCatalogue[at < kModelIdSpan ? kModelRows[at] : kEndRow];
+  return kModelRows[at < kModelIdSpan ? at : kModelIdSpan];
 }
+
+// The model's row, or the end row for an identifier that no row holds.
+constexpr const ModelEntry& FindModel(ModelId model) { return kModelCatalogue[ModelRowOf(model)]; }
 
 constexpr bool EveryIdentifierFindsItsRow() {
   for (std::size_t i = 0; i <= kEndRow; ++i)

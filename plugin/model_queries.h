@@ -97,11 +97,17 @@ constexpr FeatureTexts MeasureFeatureTexts() {
   return texts;
 }
 inline constexpr FeatureTexts kFeatureTexts = MeasureFeatureTexts();
+constexpr bool FeatureTextsAreSmall() {
+  for (const SizedText& text : kFeatureTexts.rows)
+    if (text.bytes > 16) return false;
+  return true;
+}
+static_assert(FeatureTextsAreSmall(), "request 400 copies in fixed-size moves alone");
 
 }  // namespace model_query_parts
 
 // The row number of the model in the catalogue, kEndRow for an unknown one.
-constexpr std::size_t ModelRow(ModelId model) { return &FindModel(model) - kModelCatalogue; }
+constexpr std::size_t ModelRow(ModelId model) { return ModelRowOf(model); }
 
 inline void QueryRequestSupported(ModelId model, std::int32_t testedCode, OutValue<std::uint32_t> out) {
   // Code 1 (model by name) must work before the host knows any model.
@@ -136,7 +142,7 @@ void QueryKeywordPairNumber(ModelId model, const char* const* keywords, OutValue
 inline void QueryFeatureText(ModelId model, void* out) {
   // Exactly the text and its NUL, in a few fixed-size moves.
   const model_query_parts::SizedText& feature = model_query_parts::kFeatureTexts.rows[ModelRow(model)];
-  nul_scan::CopyBytes(static_cast<char*>(out), feature.text, feature.bytes);
+  nul_scan::CopySmall(static_cast<char*>(out), feature.text, feature.bytes);
 }
 
 inline void QueryFeatureNumber(ModelId model, OutValue<std::uint32_t> out) {

@@ -1,9 +1,12 @@
 #include "plugin/picture_selection.h"
 
+#include <array>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
-#include "common/keyed_string_list.h"
+#include "common/nul_scan.h"
+#include "common/pair_value.h"
 #include "common/string_list.h"
 #include "resources/image_ids.h"
 
@@ -27,6 +30,33 @@ constexpr PictureEntry kPictureEntries[] = {
 };
 static_assert(kPictureEntries[std::size(kPictureEntries) - 1].options == nullptr);
 
+// The answer takes one keyword's value: the list holds one keyword, and each
+// entry one option, whose length with its NUL is measured here.
+constexpr std::size_t TextBytes(const char* text) {
+  std::size_t n = 0;
+  while (text[n] != '\0') ++n;
+  return n + 1;
+}
+static_assert(TextBytes(PictureFeatureList) + 1 == sizeof PictureFeatureList, "one keyword");
+constexpr bool EachEntryHoldsOneOption() {
+  for (const PictureEntry* entry = kPictureEntries; entry->options != nullptr; ++entry)
+    if (TextBytes(entry->options) < 2 || entry->options[TextBytes(entry->options)] != '\0') return false;
+  return true;
+}
+static_assert(EachEntryHoldsOneOption());
+constexpr auto kOptionBytes = [] {
+  std::array<std::size_t, std::size(kPictureEntries) - 1> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = TextBytes(kPictureEntries[i].options);
+  return bytes;
+}();
+
+constexpr PairKey<sizeof PictureFeatureList - 1> PictureKeyword() {
+  PairKey<sizeof PictureFeatureList - 1> key{};
+  for (std::size_t i = 0; i + 1 < sizeof PictureFeatureList; ++i) key.bytes[i] = PictureFeatureList[i];
+  return key;
+}
+constexpr auto kPictureKeyword = PictureKeyword();
+
 }  // namespace
 
 char* CopyPictureFeatureList(const std::uint32_t* capacity, void* out) {
@@ -40,18 +70,19 @@ char* CopyPictureFeatureList(const std::uint32_t* capacity, void* out) {
 }
 
 std::uint32_t SelectPicture(const char* settings, OutValue<std::uint32_t> out) {
-  StringList wanted(PictureFeatureList);
-  KeyedStringList current(settings, '\0');
-  StringList chosen;
-  // A keyword without a value adds nothing: Add ignores null and empty texts.
-  for (const char* keyword = wanted.First(); keyword != nullptr; keyword = wanted.Next())
-    chosen.Add(current.ValueOf(keyword));
-
+  // The host's settings read where they lie, as the lists would hold them:
+  // the keyword's value from its first string, nothing from one that does not
+  // fit the lists' capacity. An empty value chooses nothing, and no entry is
+  // empty.
+  const char* value = PairValue(settings, kPictureKeyword, StringList::kCapacity);
   std::uint32_t bitmapId = 0;
-  for (const PictureEntry* entry = kPictureEntries; entry->options != nullptr; ++entry) {
-    if (chosen.EqualsMultiSz(entry->options)) {
-      bitmapId = entry->bitmapId;
-      break;
+  if (value != nullptr) {
+    const std::size_t bytes = nul_scan::TextLength(value) + 1;
+    for (std::size_t i = 0; i < kOptionBytes.size(); ++i) {
+      if (bytes == kOptionBytes[i] && nul_scan::SameBytes(value, kPictureEntries[i].options, bytes)) {
+        bitmapId = kPictureEntries[i].bitmapId;
+        break;
+      }
     }
   }
   out.Store(bitmapId);

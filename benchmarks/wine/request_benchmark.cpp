@@ -74,6 +74,25 @@ std::vector<char> SettingsOfSize(std::size_t bytes) {
 
 volatile std::size_t sink;  // keeps the scan's result, so that the scan is not left out
 
+struct Line {
+  double fixed, perByte;
+};
+
+// The least-squares line through (size, ns) points.
+template <std::size_t N>
+Line FitLine(const std::size_t (&sizes)[N], const double (&ns)[N]) {
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (std::size_t i = 0; i < N; ++i) {
+    const auto x = static_cast<double>(sizes[i]);
+    sx += x;
+    sy += ns[i];
+    sxx += x * x;
+    sxy += x * ns[i];
+  }
+  const double slope = (N * sxy - sx * sy) / (N * sxx - sx * sx);
+  return {(sy - slope * sx) / N, slope};
+}
+
 struct Case {
   const char* name;
   std::int32_t request;
@@ -97,57 +116,92 @@ int main(int argc, char** argv) {
     double goal;  // at most this ratio to the empty export; 0: shown without one
   };
   const Simple simple[] = {
-      {{"request 0 (is 1007 supported)", 0, 1007}, 2.8},
-      {{"request 1 (model by name)", 1, reinterpret_cast<std::intptr_t>("Veltra 7720DN")}, 2.8},
-      {{"request 102 (attribute word A)", 102, 0}, 2.8},
-      {{"request 400 (feature text)", 400, 0}, 2.8},
-      {{"request 1001 (feature mask)", 1001, 0}, 2.8},
-      {{"request 108 (announced, no handler)", 108, 0}, 1.2},
+      {{"request 0 (is 1007 supported)", 0, 1007}, 1.8},
+      {{"request 1 (model by name)", 1, reinterpret_cast<std::intptr_t>("Veltra 7720DN")}, 1.8},
+      {{"request 102 (attribute word A)", 102, 0}, 1.8},
+      {{"request 400 (feature text)", 400, 0}, 1.8},
+      {{"request 1001 (feature mask)", 1001, 0}, 1.8},
+      {{"request 108 (announced, no handler)", 108, 0}, 1.15},
       {{"request 1004 (rule table A)", 1004, 0}, 0},
       {{"request 1005 (rule table B, last row)", 1005, 0}, 0},
       {{"request 1006 (picture feature list)", 1006, reinterpret_cast<std::intptr_t>(&capacity)}, 0},
   };
-  const long calls = 4000;  // about ten microseconds a side and round: many short rounds
+  // About 300 microseconds a side and round: thousands of the clock's 100 ns
+  // ticks, so that a tick or a cycle more moves no round's ratio visibly.
+  const long calls = 200000;
   std::printf("%-46s %12s %12s  (floor: an empty export of the same shape, linked like the module)\n", "figure", "ns",
               "floor ns");
-  for (const Simple& s : simple) {
-    const Case c = s.request;
-    // By value: nothing the calls could change is read again from memory.
-    const bench::Spread spread = bench::PairedRatio(
-        rounds, calls, [=] { oupm(c.request, model, c.in, out); }, [=] { empty(c.request, model, c.in, out); });
+  // Round by round across all the figures, so that each figure's rounds span
+  // the whole run: what the machine does meanwhile (a busy core beside this
+  // one) then weighs on every figure alike, and on every run alike.
+  bench::PairedRounds paired[std::size(simple)];
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t i = 0; i < std::size(simple); ++i) {
+      const Case c = simple[i].request;
+      // By value: nothing the calls could change is read again from memory.
+      paired[i].Round(
+          calls, [=] { oupm(c.request, model, c.in, out); }, [=] { empty(c.request, model, c.in, out); });
+    }
+  }
+  for (std::size_t i = 0; i < std::size(simple); ++i) {
+    const Simple& s = simple[i];
+    const bench::Spread spread = paired[i].Result();
     if (s.goal > 0)
-      bench::Goal(c.name, "ns", 1e9, spread, "<=", s.goal);
+      bench::Goal(s.request.name, "ns", 1e9, spread, "<=", s.goal);
     else
-      std::printf("%-46s %9.2f ns %9.2f ns  ratio %5.2f [%5.2f .. %5.2f]\n", c.name, spread.figure * 1e9,
+      std::printf("%-46s %9.2f ns %9.2f ns  ratio %5.2f [%5.2f .. %5.2f]\n", s.request.name, spread.figure * 1e9,
                   spread.floor * 1e9, spread.median, spread.min, spread.max);
   }
 
   // Request 1007 by the size of its settings, the deciding pair last, beside
-  // the tightest scan of the same bytes; the cost per byte from the medians.
+  // the tightest scan of the same bytes; each side's growth as a straight
+  // line through its medians (least squares): a fixed cost and one per byte.
   std::printf("\n(floor: an SSE2 scan of the same settings to their double NUL)\n");
-  const std::size_t sizes[] = {31, 300, 1000, 2000, 3000};
-  double request[std::size(sizes)];
-  for (std::size_t i = 0; i < std::size(sizes); ++i) {
-    const std::vector<char> settings = SettingsOfSize(sizes[i]);
-    const std::intptr_t in = reinterpret_cast<std::intptr_t>(settings.data());
-    if (oupm(1007, model, in, out) != IDB_PRINTER || DoubleNulScan(settings.data()) + 1 != sizes[i]) {
-      std::fprintf(stderr, "settings of %zu bytes: unexpected answer\n", sizes[i]);
+  const std::size_t sizes[] = {31, 300, 1000, 2000, 3000, 3072};
+  std::vector<std::vector<char>> settings;
+  for (std::size_t size : sizes) {
+    settings.push_back(SettingsOfSize(size));
+    const std::intptr_t in = reinterpret_cast<std::intptr_t>(settings.back().data());
+    if (oupm(1007, model, in, out) != IDB_PRINTER || DoubleNulScan(settings.back().data()) + 1 != size) {
+      std::fprintf(stderr, "settings of %zu bytes: unexpected answer\n", size);
       return 1;
     }
-    const long n = 2000000 / static_cast<long>(sizes[i] + 200) + 1;
-    const bench::Spread spread = bench::PairedRatio(
-        rounds, n, [&] { oupm(1007, model, in, out); }, [&] { sink = DoubleNulScan(settings.data()); });
+  }
+  bench::PairedRounds sized[std::size(sizes)];
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+      const char* bytes = settings[i].data();
+      const long n = 8000000 / static_cast<long>(sizes[i] + 200) + 1;  // about 300 microseconds a side and round
+      sized[i].Round(
+          n, [=] { oupm(1007, model, reinterpret_cast<std::intptr_t>(bytes), out); },
+          [=] { sink = DoubleNulScan(bytes); });
+    }
+  }
+  double request[std::size(sizes)], scan[std::size(sizes)];
+  for (std::size_t i = 0; i < std::size(sizes); ++i) {
+    const bench::Spread spread = sized[i].Result();
     char name[64];
     std::snprintf(name, sizeof name, "request 1007, %zu bytes of settings", sizes[i]);
     if (sizes[i] == 3000)
       bench::Goal(name, "ns", 1e9, spread, "<=", 2.5);
+    else if (sizes[i] == 3072)
+      bench::Goal(name, "ns", 1e9, spread, "<=", 2.0);
     else
       std::printf("%-46s %9.1f ns %9.1f ns  ratio %5.2f [%5.2f .. %5.2f]\n", name, spread.figure * 1e9,
                   spread.floor * 1e9, spread.median, spread.min, spread.max);
     request[i] = spread.figure * 1e9;
+    scan[i] = spread.floor * 1e9;
   }
-  const double small = (request[1] - request[0]) / static_cast<double>(sizes[1] - sizes[0]);
-  const double large = (request[4] - request[1]) / static_cast<double>(sizes[4] - sizes[1]);
-  std::printf("request 1007 cost per byte: %.3f ns from 31 to 300 bytes, %.3f ns from 300 to 3000\n", small, large);
+  const Line grows = FitLine(sizes, request), scans = FitLine(sizes, scan);
+  std::printf(
+      "request 1007 grows as %.1f ns + %.4f ns per byte; the scan as %.1f ns + %.4f ns per byte (%.2f times its "
+      "slope)\n",
+      grows.fixed, grows.perByte, scans.fixed, scans.perByte, grows.perByte / scans.perByte);
+  // An absolute figure: the fixed cost in ns beside the scan's, its goal in ns.
+  const bool met = grows.fixed <= 30;
+  std::printf("%-46s %9.2f ns %9.2f ns  goal <= 30 ns: %s\n", "request 1007, fixed cost (ns)", grows.fixed, scans.fixed,
+              met ? "met" : "NOT MET");
+  std::printf("GOAL|request 1007, fixed cost (ns)|%.4f|%.4f|%.4f|<=|30.00|%.4g|%.4g|ns\n", grows.fixed, grows.fixed,
+              grows.fixed, grows.fixed, scans.fixed);
   return 0;
 }

@@ -36,15 +36,16 @@ inline double MedianOf(std::vector<double> values) {
   return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// `figure` and `floor` each run `calls` times a round (their own loops, so a
-// body may run a batch); the ratio figure / floor of each round.
-template <typename Figure, typename Floor>
-Spread PairedRatio(int rounds, long calls, Figure figure, Floor floor) {
-  std::vector<double> ratios, figures, floors;
-  for (int round = 0; round < rounds; ++round) {
+// The rounds of one figure and its floor: Round runs `figure` and `floor`
+// `calls` times each (their own loops, so that a body may run a batch), one
+// right after the other, the first alternating from round to round.
+class PairedRounds {
+ public:
+  template <typename Figure, typename Floor>
+  void Round(long calls, Figure figure, Floor floor) {
     double took[2];
     for (int side = 0; side < 2; ++side) {
-      const bool figureSide = (side + round) % 2 == 0;
+      const bool figureSide = (side + static_cast<int>(ratios.size())) % 2 == 0;
       const double start = Seconds();
       if (figureSide)
         for (long n = 0; n < calls; ++n) figure();
@@ -56,13 +57,29 @@ Spread PairedRatio(int rounds, long calls, Figure figure, Floor floor) {
     figures.push_back(took[0] / static_cast<double>(calls));
     floors.push_back(took[1] / static_cast<double>(calls));
   }
-  Spread s;
-  s.median = MedianOf(ratios);
-  s.min = *std::min_element(ratios.begin(), ratios.end());
-  s.max = *std::max_element(ratios.begin(), ratios.end());
-  s.figure = MedianOf(figures);
-  s.floor = MedianOf(floors);
-  return s;
+
+  // The median of the rounds' ratios, their lowest and highest.
+  Spread Result() const {
+    Spread s;
+    if (ratios.empty()) return s;
+    s.median = MedianOf(ratios);
+    s.min = *std::min_element(ratios.begin(), ratios.end());
+    s.max = *std::max_element(ratios.begin(), ratios.end());
+    s.figure = MedianOf(figures);
+    s.floor = MedianOf(floors);
+    return s;
+  }
+
+ private:
+  std::vector<double> ratios, figures, floors;
+};
+
+// `rounds` rounds of one figure beside its floor, one after another.
+template <typename Figure, typename Floor>
+Spread PairedRatio(int rounds, long calls, Figure figure, Floor floor) {
+  PairedRounds paired;
+  for (int round = 0; round < rounds; ++round) paired.Round(calls, figure, floor);
+  return paired.Result();
 }
 
 // One line a person reads, then one `tools/bench` collects: the figure, its

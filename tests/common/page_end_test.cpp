@@ -200,6 +200,24 @@ TEST(PageEnd, RequestsReadOnlyThePagesOfTheHostsTexts) {
     EXPECT_EQ(SelectPicture(page.AtEnd(Image(s.strings)), OutValue<std::uint32_t>(&out)), s.picture);
     EXPECT_EQ(out, s.picture);
   }
+  // Request 1007 reads the host's settings where they lie: its keyword, a near
+  // miss of it and the closing NUL at every offset of the page's last blocks,
+  // and settings from the page's first byte that the lists' capacity ends.
+  for (std::size_t pad = 1; pad <= 90; ++pad) {
+    for (const auto& strings : {std::vector<std::string>{Text(pad), "KTPaperTrayConfiguration"},
+                                std::vector<std::string>{"x", Text(pad), "KTPaperTrayConfiguration", "None"},
+                                std::vector<std::string>{"x", Text(pad), "KTPaperTrayConfiguratioX"},
+                                std::vector<std::string>{"x", Text(pad), "KTPaper"}}) {
+      const std::uint32_t expected = strings.back() == "None" ? IDB_PRINTER : 0;
+      std::uint32_t out = 0;
+      EXPECT_EQ(SelectPicture(page.AtEnd(Image(strings)), OutValue<std::uint32_t>(&out)), expected) << pad;
+      EXPECT_EQ(SelectPicture(page.AtStart(Image(strings)), OutValue<std::uint32_t>(&out)), expected) << pad;
+    }
+  }
+  std::uint32_t out = 0;
+  EXPECT_EQ(SelectPicture(page.AtStart(Image({"KTPaperTrayConfiguration", "None", Text(4000)})),
+                          OutValue<std::uint32_t>(&out)),
+            0u);
 }
 
 }  // namespace
