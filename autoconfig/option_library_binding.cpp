@@ -129,7 +129,7 @@ std::int32_t OptionLibraryBinding::Query(const char* path, const char* exportNam
     std::memset(room, 0, destination.width);
   else
     std::memcpy(room, destination.bytes, destination.width);
-  const std::int32_t result = entry(hostContext, valueName, index, room);
+  const std::int32_t result = OptionLibraryScratch::Claim::Ask(claim, entry, hostContext, valueName, index);
   // Before the copy into the caller's field: a fault there leaves no load behind.
   library.Free();
   if (result == 0) {

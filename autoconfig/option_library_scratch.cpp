@@ -107,52 +107,79 @@ bool OptionLibraryScratch::EachSlot(Visit visit) {
 
 // Not inlined: its frame's address is the claim's depth on the stack.
 [[gnu::noinline]] OptionLibraryScratch::Claim OptionLibraryScratch::ClaimRoom() {
-  const auto depth = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-  const std::uintptr_t stack = platform::CurrentStackBase();
+  const Asker asker{platform::CurrentStackBase(), reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0))};
   inFlight.fetch_add(1, std::memory_order_acq_rel);
   for (;;) {
     Slot* held = nullptr;
-    EachSlot([&](Slot& slot) {
-      if (TryHold(slot, stack, depth, /*withoutRoom=*/false) == Took::kNothing) return false;
-      held = &slot;
-      return true;
-    });
+    Took took = Took::kNothing;
+    auto hold = [&](bool withoutRoom) {
+      EachSlot([&](Slot& slot) {
+        took = TryHold(slot, asker, withoutRoom);
+        if (took == Took::kNothing) return false;
+        held = &slot;
+        return true;
+      });
+    };
+    hold(/*withoutRoom=*/false);
     if (held != nullptr) {
-      if (held->room.load(std::memory_order_acquire) != nullptr) return Furnish(*held);
-      // Given back by a burst's end between the look and the hold.
-      held->holder.store(0, std::memory_order_release);
-      continue;
+      if (held->room.load(std::memory_order_acquire) == nullptr) {
+        // Given back by a burst's end between the look and the hold.
+        held->holder.store(0, std::memory_order_release);
+        continue;
+      }
+      // The host unwound a query of this stack: any other it unwound with it goes too.
+      if (took == Took::kRoom) TakeBackUnwound(asker, held);
+      return Furnish(*held);
     }
-    // Every room is held: one more, while fewer exist than claims are under way.
+    // Every room is held. Some may be this stack's, unwound, behind a free one
+    // the claims before this one found first.
+    if (TakeBackUnwound(asker, nullptr)) continue;
+    // One more room, while fewer exist than claims are under way.
     std::size_t rooms = made.load(std::memory_order_relaxed);
     bool mayMake = false;
     while (!mayMake && rooms < inFlight.load(std::memory_order_acquire))
       mayMake = made.compare_exchange_weak(rooms, rooms + 1, std::memory_order_acq_rel, std::memory_order_relaxed);
     if (!mayMake) continue;  // as many rooms as claims: one of them is on its way back
-    EachSlot([&](Slot& slot) {
-      if (TryHold(slot, stack, depth, /*withoutRoom=*/true) == Took::kNothing) return false;
-      held = &slot;
-      return true;
-    });
-    if (held == nullptr) return ClaimOnNewPage(stack, depth);
+    hold(/*withoutRoom=*/true);
+    if (held == nullptr) return ClaimOnNewPage(asker);
     if (held->room.load(std::memory_order_acquire) != nullptr)
       made.fetch_sub(1, std::memory_order_relaxed);  // a room came free meanwhile: none to make
     return Furnish(*held);
   }
 }
 
-OptionLibraryScratch::Took OptionLibraryScratch::TryHold(Slot& slot, std::uintptr_t stack, std::uintptr_t depth,
-                                                         bool withoutRoom) {
+// A claim of the asking stack: one made from here or from higher up is gone,
+// unwound by a fault; one made from deeper than a query that still runs (a
+// call-back's outer query, say) still finds its cookie in its caller's frame,
+// and that frame among the ones above the asker.
+bool OptionLibraryScratch::Unwound(const Slot& slot, std::uintptr_t depth) {
+  if (depth >= slot.depth.load(std::memory_order_relaxed)) return true;
+  if (!CookieStillThere(slot.cookieAt.load(std::memory_order_relaxed), slot.cookie.load(std::memory_order_relaxed)))
+    return true;
+  // The cookie's word may simply not have been written since. Outside the
+  // library's export nothing tells: kept. Inside it, the walk decides.
+  const std::uintptr_t asking = slot.asking.load(std::memory_order_relaxed);
+  return asking != 0 && !platform::CallStillRuns(reinterpret_cast<const void*>(&Claim::Ask), asking);
+}
+
+bool OptionLibraryScratch::TakeBackUnwound(const Asker& asker, const Slot* except) {
+  bool took = false;
+  EachSlot([&](Slot& slot) {
+    if (&slot != except && slot.holder.load(std::memory_order_acquire) == asker.stack && Unwound(slot, asker.depth)) {
+      TakeBack(slot);
+      took = true;
+    }
+    return false;
+  });
+  return took;
+}
+
+OptionLibraryScratch::Took OptionLibraryScratch::TryHold(Slot& slot, const Asker& asker, bool withoutRoom) {
   const std::uintptr_t holder = slot.holder.load(std::memory_order_acquire);
-  if (holder == stack) {
-    // A claim of this stack. One made from here or from higher up is gone,
-    // unwound by a fault; one made from deeper than a query that still runs
-    // (a call-back's outer query, say) still finds its cookie in its frame.
-    const std::uintptr_t claimedAt = slot.depth.load(std::memory_order_relaxed);
-    if (depth < claimedAt &&
-        CookieStillThere(slot.cookieAt.load(std::memory_order_relaxed), slot.cookie.load(std::memory_order_relaxed)))
-      return Took::kNothing;
-    slot.depth.store(depth, std::memory_order_relaxed);
+  if (holder == asker.stack) {
+    if (!Unwound(slot, asker.depth)) return Took::kNothing;
+    slot.depth.store(asker.depth, std::memory_order_relaxed);
+    slot.asking.store(0, std::memory_order_relaxed);
     inFlight.fetch_sub(1, std::memory_order_acq_rel);  // the unwound claim's
     // What the unwound query left there, the library's partial answer included.
     if (std::uint8_t* room = slot.room.load(std::memory_order_relaxed)) std::memset(room, 0, kAnswerRoom);
@@ -163,9 +190,10 @@ OptionLibraryScratch::Took OptionLibraryScratch::TryHold(Slot& slot, std::uintpt
   platform::BeforeRoomClaim();
   std::uintptr_t expected = 0;
   // Of the claims that saw the slot free, one takes it.
-  if (!slot.holder.compare_exchange_strong(expected, stack, std::memory_order_acquire, std::memory_order_relaxed))
+  if (!slot.holder.compare_exchange_strong(expected, asker.stack, std::memory_order_acquire, std::memory_order_relaxed))
     return Took::kNothing;
-  slot.depth.store(depth, std::memory_order_relaxed);
+  slot.depth.store(asker.depth, std::memory_order_relaxed);
+  slot.asking.store(0, std::memory_order_relaxed);
   return Took::kSlot;
 }
 
@@ -186,7 +214,7 @@ OptionLibraryScratch::Claim OptionLibraryScratch::Furnish(Slot& slot) {
   return Claim(this, &slot, room);
 }
 
-OptionLibraryScratch::Claim OptionLibraryScratch::ClaimOnNewPage(std::uintptr_t stack, std::uintptr_t depth) {
+OptionLibraryScratch::Claim OptionLibraryScratch::ClaimOnNewPage(const Asker& asker) {
   auto refused = [&] {
     made.fetch_sub(1, std::memory_order_relaxed);
     inFlight.fetch_sub(1, std::memory_order_acq_rel);
@@ -202,8 +230,9 @@ OptionLibraryScratch::Claim OptionLibraryScratch::ClaimOnNewPage(std::uintptr_t 
   static_assert(sizeof(SlotPage) <= platform::kPageSize);
   auto* page = new (memory) SlotPage;
   Slot& first = page->slots[0];
-  first.holder.store(stack, std::memory_order_relaxed);  // held before anyone can see it
-  first.depth.store(depth, std::memory_order_relaxed);
+  first.holder.store(asker.stack, std::memory_order_relaxed);  // held before anyone can see it
+  first.depth.store(asker.depth, std::memory_order_relaxed);
+  first.asking.store(0, std::memory_order_relaxed);
   SlotPage* head = pages.load(std::memory_order_relaxed);
   do {
     page->next.store(head, std::memory_order_relaxed);
@@ -212,15 +241,28 @@ OptionLibraryScratch::Claim OptionLibraryScratch::ClaimOnNewPage(std::uintptr_t 
 }
 
 void OptionLibraryScratch::GiveBack(Slot& slot) {
-  // A burst's rooms go with its queries.
-  if (made.load(std::memory_order_relaxed) > kMostRoomsKept) {
-    if (std::uint8_t* room = slot.room.exchange(nullptr, std::memory_order_acq_rel)) {
-      FreeRoom(room);
-      made.fetch_sub(1, std::memory_order_relaxed);
-    }
-  }
   slot.holder.store(0, std::memory_order_release);
-  inFlight.fetch_sub(1, std::memory_order_acq_rel);
+  const std::size_t stillInFlight = inFlight.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if (made.load(std::memory_order_relaxed) > kMostRoomsKept + stillInFlight) GiveBackFreeRooms();
+}
+
+// A burst's rooms go once its queries end, down to kMostRoomsKept free ones.
+void OptionLibraryScratch::GiveBackFreeRooms() {
+  constexpr std::uintptr_t kGivingBack = 1;  // a holder that is no stack's base
+  EachSlot([&](Slot& slot) {
+    if (made.load(std::memory_order_relaxed) <= kMostRoomsKept + inFlight.load(std::memory_order_relaxed)) return true;
+    std::uintptr_t expected = 0;
+    if (slot.room.load(std::memory_order_relaxed) == nullptr ||
+        !slot.holder.compare_exchange_strong(expected, kGivingBack, std::memory_order_acquire,
+                                             std::memory_order_relaxed))
+      return false;
+    if (std::uint8_t* room = slot.room.exchange(nullptr, std::memory_order_acq_rel)) {
+      made.fetch_sub(1, std::memory_order_relaxed);
+      FreeRoom(room);
+    }
+    slot.holder.store(0, std::memory_order_release);
+    return false;
+  });
 }
 
 void OptionLibraryScratch::TakeBack(Slot& slot) {
@@ -246,6 +288,7 @@ void OptionLibraryScratch::Release() {
     if (room != nullptr) FreeRoom(room);
     slot.holder.store(0, std::memory_order_relaxed);
     slot.depth.store(0, std::memory_order_relaxed);
+    slot.asking.store(0, std::memory_order_relaxed);
   };
   for (Slot& slot : kept) give(slot);
   for (SlotPage* page = pages.exchange(nullptr, std::memory_order_acq_rel); page != nullptr;) {
@@ -260,6 +303,16 @@ void OptionLibraryScratch::Release() {
 }
 
 std::uint8_t* OptionLibraryScratch::Room() const { return kept[0].room.load(std::memory_order_acquire); }
+
+// Not inlined, and with work after the call, so that it keeps a frame of its own.
+[[gnu::noinline]] std::int32_t OptionLibraryScratch::Claim::Ask(const Claim& claim, AnswerExport entry,
+                                                                void* hostContext, const char* valueName,
+                                                                std::uint32_t index) {
+  claim.slot->asking.store(platform::StackPointer(), std::memory_order_relaxed);
+  const std::int32_t result = entry(hostContext, valueName, index, claim.room);
+  claim.slot->asking.store(0, std::memory_order_relaxed);
+  return result;
+}
 
 OptionLibraryScratch& ProcessOptionLibraryScratch() { return processScratch; }
 

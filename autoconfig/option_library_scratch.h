@@ -10,14 +10,17 @@
 // query, and a host may recover from a fault inside the library, which unwinds
 // through the module without running its destructors. A room is claimed by a
 // stack, not a thread: a fiber has a stack of its own. A claim whose query the
-// host unwound is taken back by the next claim on the same stack that proves it
+// host unwound is taken back by a later claim on the same stack that proves it
 // gone: one made from no deeper, or from deeper when the claiming frame no
-// longer holds the claim's cookie (a call-back's outer query still does); the
-// thread's detach takes back what was claimed on the stack it ends on. A room is
-// made only while fewer rooms exist than claims are under way, so the rooms
-// never outnumber the queries in flight (claims of unwound queries not yet taken
-// back count as in flight); past kMostRoomsKept, a room is given back when its
-// query ends. The process detach gives back every room, stranded ones included.
+// longer holds the claim's cookie or is no longer among the frames above it (a
+// call-back's outer query still is). Such a claim then takes back every other
+// unwound claim of its stack too (a call-back's query unwound with its outer
+// one), and so does a claim that finds no room free; the thread's detach takes
+// back what was claimed on the stack it ends on. A room is made only while
+// fewer rooms exist than claims are under way, so the rooms never outnumber the
+// queries in flight (claims of unwound queries not yet taken back count as in
+// flight); past kMostRoomsKept free rooms, a room is given back when its query
+// ends. The process detach gives back every room, stranded ones included.
 #pragma once
 
 #include <atomic>
@@ -27,6 +30,9 @@
 #include "platform/virtual_memory_calls.h"
 
 namespace dezariz {
+
+// An export of the option library, as the binding calls it.
+using AnswerExport = std::int32_t (*)(void* hostContext, const char* valueName, std::uint32_t index, void* destination);
 
 class OptionLibraryScratch {
  public:
@@ -42,8 +48,8 @@ class OptionLibraryScratch {
   // Slots in the scratch itself: enough for a host that asks from a few
   // threads. Past them, slots come in pages of their own, made once each.
   static constexpr std::size_t kKeptRooms = 8;
-  // Rooms kept between queries at most: a burst of more queries at once makes
-  // rooms that go again when their queries end.
+  // Free rooms kept between queries at most: a burst of more queries at once
+  // makes rooms that go again when its queries end.
   static constexpr std::size_t kMostRoomsKept = 64;
 
  private:
@@ -51,9 +57,11 @@ class OptionLibraryScratch {
   struct alignas(64) Slot {
     // 0 while free, else the base of the stack the holding claim was made on.
     std::atomic<std::uintptr_t> holder{0};
-    // The claim's frame, and where that frame keeps the claim's cookie: read
+    // The claim's frame, where its caller keeps the claim's cookie, and while
+    // the library answers into the room, Ask's stack pointer (else 0): read
     // and written on the holder's stack alone.
     std::atomic<std::uintptr_t> depth{0};
+    std::atomic<std::uintptr_t> asking{0};
     std::atomic<const std::uint64_t*> cookieAt{nullptr};
     std::atomic<std::uint64_t> cookie{0};
     std::atomic<std::uint64_t> claims{0};
@@ -71,6 +79,11 @@ class OptionLibraryScratch {
     ~Claim();
     // The first byte of the room, or null when none could be made.
     std::uint8_t* Room() const { return room; }
+    // Asks `entry` for its answer into the room, from a frame of its own: met
+    // above a later claim of the same stack, that frame shows the claim's
+    // query still runs (a call-back's outer query). The claim has a room.
+    static std::int32_t Ask(const Claim& claim, AnswerExport entry, void* hostContext, const char* valueName,
+                            std::uint32_t index);
 
    private:
     friend class OptionLibraryScratch;
@@ -104,9 +117,15 @@ class OptionLibraryScratch {
 
  private:
   enum class Took { kNothing, kRoom, kSlot };
-  Took TryHold(Slot& slot, std::uintptr_t stack, std::uintptr_t depth, bool withoutRoom);
+  struct Asker {
+    std::uintptr_t stack, depth;
+  };
+  static bool Unwound(const Slot& slot, std::uintptr_t depth);
+  Took TryHold(Slot& slot, const Asker& asker, bool withoutRoom);
+  bool TakeBackUnwound(const Asker& asker, const Slot* except);
+  void GiveBackFreeRooms();
   Claim Furnish(Slot& slot);
-  Claim ClaimOnNewPage(std::uintptr_t stack, std::uintptr_t depth);
+  Claim ClaimOnNewPage(const Asker& asker);
   void GiveBack(Slot& slot);
   void TakeBack(Slot& slot);
   template <typename Visit>

@@ -32,6 +32,28 @@ std::uint32_t GetCurrentThreadId();
 // thread's identifier does not.
 std::uintptr_t CurrentStackBase();
 
+// The caller's stack pointer. Inside a function's body it stays where the
+// prologue left it (64-bit Windows' unwinding requires as much), so it is where
+// it stands at each call the function makes.
+[[gnu::always_inline]] inline std::uintptr_t StackPointer() {
+  std::uintptr_t stack;
+#if defined(__x86_64__)
+  __asm__ volatile("movq %%rsp, %0" : "=r"(stack));
+#elif defined(__aarch64__)
+  __asm__ volatile("mov %0, sp" : "=r"(stack));
+#else
+#error "a 64-bit target"
+#endif
+  return stack;
+}
+
+// Whether the frame of `function` whose stack pointer is `frameStack` (its
+// StackPointer()) is still under way above the caller of this one, on its
+// stack: a walk up the stack meets it, or passes above where it would be. True
+// too when the walk cannot tell (a frame it cannot unwind), for a caller that
+// keeps what it cannot prove gone.
+bool CallStillRuns(const void* function, std::uintptr_t frameStack);
+
 // Between a room claim's look at a free slot and its claim of it: nothing on
 // Windows; hosted, a switch makes the thread step aside there, so that claims
 // racing for one slot meet in that window.

@@ -81,7 +81,7 @@ extern "C" {
  * detach does; TerminateThread does not), and,
  * when it happened inside the library, one load of the library, and nothing
  * else. Rooms never outnumber the requests 1003 under way plus the faulted
- * ones not yet taken back; at most 64 are kept between requests. */
+ * ones not yet taken back; at most 64 free ones are kept between requests. */
 
 /* The export: request code, model identifier, in, out. The return value is
  * meaningful for requests 1006 and 1007 only (see below). */

@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 #include <sys/mman.h>
+#include <unwind.h>
 
 #include <atomic>
 #include <chrono>
@@ -165,6 +166,28 @@ std::uintptr_t CurrentStackBase() {
     return reinterpret_cast<std::uintptr_t>(low) + size;
   }();
   return base;
+}
+
+namespace {
+struct CallWalk {
+  std::uintptr_t function, frameStack;
+  bool runs = true;  // until the walk says otherwise
+};
+// Each step's stack pointer is its frame's where it made its call.
+_Unwind_Reason_Code WalkStep(_Unwind_Context* context, void* walk) {
+  auto* w = static_cast<CallWalk*>(walk);
+  const std::uintptr_t stack = _Unwind_GetCFA(context);
+  if (stack < w->frameStack) return _URC_NO_REASON;
+  if (stack == w->frameStack && _Unwind_GetRegionStart(context) != w->function) return _URC_NO_REASON;
+  w->runs = stack == w->frameStack;
+  return _URC_END_OF_STACK;
+}
+}  // namespace
+
+bool CallStillRuns(const void* function, std::uintptr_t frameStack) {
+  CallWalk walk{reinterpret_cast<std::uintptr_t>(function), frameStack};
+  _Unwind_Backtrace(&WalkStep, &walk);
+  return walk.runs;
 }
 
 void BeforeRoomClaim() {

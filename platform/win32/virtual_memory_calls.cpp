@@ -39,6 +39,30 @@ std::uintptr_t CurrentStackBase() {
   return base;
 }
 
+bool CallStillRuns(const void* function, std::uintptr_t frameStack) {
+  CONTEXT context;
+  RtlCaptureContext(&context);
+#if defined(__x86_64__)
+  DWORD64& stack = context.Rsp;
+  DWORD64& code = context.Rip;
+#else
+  DWORD64& stack = context.Sp;
+  DWORD64& code = context.Pc;
+#endif
+  for (int step = 0; step < 100000; ++step) {
+    if (stack > frameStack) return false;  // above where that frame would be
+    DWORD64 imageBase = 0;
+    PRUNTIME_FUNCTION entry = RtlLookupFunctionEntry(code, &imageBase, nullptr);
+    if (entry == nullptr) return true;  // foreign code without unwind data
+    if (stack == frameStack && imageBase + entry->BeginAddress == reinterpret_cast<DWORD64>(function)) return true;
+    void* handlerData = nullptr;
+    DWORD64 establisher = 0;
+    RtlVirtualUnwind(UNW_FLAG_NHANDLER, imageBase, code, entry, &context, &handlerData, &establisher, nullptr);
+    if (code == 0) return true;
+  }
+  return true;
+}
+
 void BeforeRoomClaim() {}
 
 }  // namespace dezariz::platform

@@ -697,41 +697,105 @@ TEST(RoomLifetime, RoomsNeverOutnumberTheQueriesInFlight) {
     EXPECT_EQ(answered.load(), kRequestsEach * threads);
     EXPECT_LE(std::max(mostRooms, after), peak.load() + 16) << threads << " threads";
     EXPECT_LE(after, static_cast<int>(Scratch::kMostRoomsKept)) << threads << " threads, once they are done";
+    EXPECT_GE(after, std::min(mostRooms, static_cast<int>(Scratch::kMostRoomsKept)))
+        << threads << " threads: rooms given back below what a host of that many threads keeps";
     std::printf("%4d threads: at most %d requests in flight, at most %d rooms seen, %d kept afterwards\n", threads,
                 peak.load(), mostRooms, after);
   }
 }
 
 // Faults from ever deeper frames: each later claim is made from deeper than
-// the one the host unwound, whose frame the new call has written over.
-[[gnu::noinline]] bool FaultFromDepth(GuardedHost& host, const FreshModule& module, const AutoConfigRequest& request,
-                                      int depth) {
-  volatile char frame[48];
-  frame[0] = static_cast<char>(depth);
-  if (depth > 0) return FaultFromDepth(host, module, request, depth - 1) && frame[0] == static_cast<char>(depth);
+// the one the host unwound, over frames that hold `pad` bytes the host
+// writes, or leaves as the unwound query left them.
+struct DeeperHost {
+  GuardedHost* host;
+  const FreshModule* module;
+  const AutoConfigRequest* request;
+  std::size_t pad;
+  bool writes;
+  int recovered = 0;
+};
+
+[[gnu::noinline]] void FaultFromDepth(DeeperHost& h, int depth) {
+  auto* frame = static_cast<char*>(__builtin_alloca(h.pad));
+  if (h.writes) std::memset(frame, 0x5A, h.pad);
+  __asm__ volatile("" ::"r"(frame) : "memory");
   HostRecord record;
-  return host.Call(module, request, record.result());
+  h.recovered += h.host->Call(*h.module, *h.request, record.result());
+  if (depth > 0) FaultFromDepth(h, depth - 1);
+  __asm__ volatile("" ::"r"(frame) : "memory");
 }
 
 TEST(RoomLifetime, RecoveriesEachFromADeeperFrameKeepTheRoomsBounded) {
-  constexpr int kRecoveries = 1000;
+  constexpr int kRecoveries = 1000, kPerLayout = 60;
   const std::string path = HostileLibrary::Path();
   const std::string faulting = Description({{"DuplexModule", "fault"}});
   const int roomsBefore = RoomsInTheAddressSpace();
-  int recovered = 0, rooms = 0;
+  int recovered = 0, layouts = 0, worst = 0, rooms = 0;
+  std::string worstLayout;
   {
     FreshModule module;
     ASSERT_TRUE(module.Loaded());
     GuardedHost host;
     const AutoConfigRequest request = RequestFor(path, faulting);
-    for (int depth = 0; depth < kRecoveries; ++depth) recovered += FaultFromDepth(host, module, request, depth);
-    EXPECT_EQ(AutoConfigure(module, Description({})), kWellBehavedAnswer) << "afterwards";
+    // On a thread of its own, with room for the deepest frames.
+    auto deeper = [&](std::size_t pad, bool writes, int recoveries) {
+      DeeperHost h{&host, &module, &request, pad, writes};
+      std::thread([&] { FaultFromDepth(h, recoveries - 1); }).join();
+      return h.recovered;
+    };
+    recovered = deeper(48, true, kRecoveries);
     rooms = RoomsInTheAddressSpace() - roomsBefore;
+    // Other frame sizes, whose words the host writes or leaves: whatever of the
+    // unwound frames survives, what is taken back stays taken back.
+    for (std::size_t pad = 16; pad <= 1024; pad += 16)
+      for (const bool writes : {true, false}) {
+        const int before = RoomsInTheAddressSpace();
+        EXPECT_EQ(deeper(pad, writes, kPerLayout), kPerLayout);
+        const int kept = RoomsInTheAddressSpace() - before;
+        if (kept > worst) {
+          worst = kept;
+          worstLayout = std::to_string(pad) + (writes ? " bytes written" : " bytes left as they were");
+        }
+        ++layouts;
+      }
+    EXPECT_EQ(AutoConfigure(module, Description({})), kWellBehavedAnswer) << "afterwards";
   }
-  EXPECT_EQ(FreeLeakedLoads(), kRecoveries);
+  EXPECT_EQ(FreeLeakedLoads(), kRecoveries + layouts * kPerLayout);
   EXPECT_EQ(recovered, kRecoveries);
   EXPECT_LE(rooms, 64);
-  std::printf("%d recoveries, each from one frame deeper: %d rooms kept\n", recovered, rooms);
+  EXPECT_LE(worst, 2) << "rooms a thread's recoveries left behind, frames of " << worstLayout;
+  std::printf(
+      "%d recoveries, each from one frame deeper: %d rooms kept; %d frame layouts of %d recoveries: at most "
+      "%d rooms more%s%s\n",
+      recovered, rooms, layouts, kPerLayout, worst, worst > 0 ? ", frames of " : "", worstLayout.c_str());
+}
+
+// A call-back's query that faults: the host recovers above the outer query,
+// and both are unwound. The next request takes back both rooms, wiped.
+TEST(RoomLifetime, ACallBacksQueryUnwoundWithItsOuterOneIsTakenBackToo) {
+  const std::string secret = "community-of-an-inner-query";
+  const std::string inner = Description({{"_KTZADC_CommunityName", Spelled(secret) + " fault"}});
+  const std::string outer = Description({{"DuplexModule", "callback value 1"}}) + "----\n" + inner;
+  const std::string path = HostileLibrary::Path();
+  const int roomsBefore = RoomsInTheAddressSpace();
+  int rooms = 0;
+  bool textLeft = true;
+  {
+    FreshModule module;
+    ASSERT_TRUE(module.Loaded());
+    GuardedHost host;
+    const AutoConfigRequest request = RequestFor(path, outer);
+    HostRecord record;
+    ASSERT_TRUE(host.Call(module, request, record.result()));
+    for (int again = 0; again < 3; ++again)
+      EXPECT_EQ(AutoConfigure(module, Description({})), kWellBehavedAnswer) << "asked again, " << again;
+    rooms = RoomsInTheAddressSpace() - roomsBefore;
+    textLeft = TextInAnyRoom(secret);
+  }
+  FreeLeakedLoads();
+  EXPECT_FALSE(textLeft) << "the inner query's community name stays in a room";
+  EXPECT_LE(rooms, 2);
 }
 
 }  // namespace
