@@ -227,4 +227,14 @@ constexpr bool ShapesAreWellFormed() {
 }
 static_assert(ShapesAreWellFormed());
 
+// Number answers are read into a 32-bit value (the host, the suites): a
+// wider shape would have them write past it.
+inline constexpr std::size_t kNumberAnswerMax = sizeof(std::uint32_t);
+constexpr bool NumberShapesFitTheirType() {
+  for (const RequestShape& s : kRequestShapes)
+    if (s.answer == AnswerKind::kNumber && s.width > kNumberAnswerMax) return false;
+  return true;
+}
+static_assert(NumberShapesFitTheirType(), "a number answer is wider than the 32-bit value it is read into");
+
 }  // namespace dezariz::client

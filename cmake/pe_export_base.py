@@ -12,12 +12,12 @@ Usage: pe_export_base.py IMAGE
 import struct
 import sys
 
-from pe_readonly_resources import read_image, write_image
+from pe_readonly_resources import SECTION_HEADER_SIZE, read_image, write_image
 
 
 def file_offset(data, table, sections, rva):
     for i in range(sections):
-        header = table + 40 * i
+        header = table + SECTION_HEADER_SIZE * i
         size, address, raw_size, raw = struct.unpack_from("<IIII", data, header + 8)
         if address <= rva < address + max(size, raw_size):
             return raw + rva - address

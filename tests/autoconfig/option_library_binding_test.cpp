@@ -746,6 +746,32 @@ TEST_F(BindingTest, QueriesRacingForOneSlotNeverShareARoom) {
   }
 }
 
+// One query more than the scratch keeps rooms for: the last takes a slot page
+// of its own, and the detach gives that page and its room back as well.
+TEST_F(BindingTest, TheDetachGivesBackSlotPagesAndTheirRoomsToo) {
+  using platform::hosted::AsExport;
+  platform::hosted::AddFakeLibrary(kPath, {{"KTZADC_GetValueInteger", AsExport(&AnswerAfterOthersArrive)}});
+  ASSERT_TRUE(binding.LatchPath(kPath.c_str()));
+  const std::size_t before = platform::hosted::Reservations();
+  constexpr int kThreads = OptionLibraryScratch::kKeptRooms + 1;
+  meeting.inside = 0;
+  meeting.expected = kThreads;
+  std::vector<std::int32_t> answers(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    answers[i] = i;
+    threads.emplace_back(
+        [&, i] { binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0, &answers[i]); });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < kThreads; ++i) ASSERT_EQ(answers[i], i + 1000) << "thread " << i;
+  ASSERT_EQ(meeting.inside.load(), kThreads);
+  // Nine rooms and the page that holds the ninth's slot.
+  EXPECT_EQ(platform::hosted::Reservations(), before + kThreads + 1);
+  ReleaseOptionLibraryScratch();
+  EXPECT_EQ(platform::hosted::Reservations(), before) << "the detach gives back every room and slot page";
+}
+
 TEST_F(BindingTest, RoomEndsInItsTrailingGuardWhereverTheLibraryWrites) {
   InstallRoomLibrary();
   ASSERT_TRUE(binding.LatchPath(kPath.c_str()));

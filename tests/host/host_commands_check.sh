@@ -181,6 +181,9 @@ done <<EOF_CASES
 2|not a request code|query seven
 2|'2147483648' is not a request code|query 2147483648
 2|'-2147483649' is not a request code|query -2147483649
+2|'18446744073709551615' is not a request code|query 18446744073709551615
+2|'9223372036854775808' is not a request code|query 9223372036854775808
+2|not a model identifier|query 102 --model 18446744073709551617
 2|query 0: --in must be a request code, not '0x'|query 0 --in 0x
 2|unexpected argument '--in'|query 0 -- --in 1
 2|query: --in has characters the ANSI code page cannot hold|query 1 --in 'Ω☃'

@@ -46,9 +46,11 @@ TEST(AnswerSizes, NoFixedSizeAnswerIsWiderThanTheHeaderSays) {
       SCOPED_TRACE(::testing::Message() << shape.code << " " << shape.name << ", model " << model);
       CanaryBuffer<64> out;
       Call(shape.code, model, SampleIn(shape.in), out.data());
-      EXPECT_TRUE(out.WroteExactly(shape.width));
       if (shape.answer == client::AnswerKind::kText) {
+        EXPECT_TRUE(out.WroteWithin(shape.width));
         EXPECT_NE(std::memchr(out.bytes(), '\0', shape.width), nullptr) << "no NUL within the size";
+      } else {
+        EXPECT_TRUE(out.WroteExactly(shape.width));
       }
     }
   }

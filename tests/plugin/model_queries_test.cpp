@@ -62,6 +62,9 @@ TEST(RequestSupported, KnownModelsAnnounceExactlyTheList) {
       {5, 0},
       {1008, 0},
       {0x7FFFFFFF, 0},
+      // the whole 32-bit code, not its low 16 bits
+      {0x10000 + 1003, 0},
+      {0x10000 + 108, 0},
   };
   for (std::uint32_t model : {k7720N, k7720DN})
     for (const Case& c : cases) EXPECT_EQ(Supported(model, c.code), c.expected) << model << " code " << c.code;

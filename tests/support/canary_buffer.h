@@ -42,9 +42,24 @@ class CanaryBuffer {
   }
   std::string Text() const { return std::string(reinterpret_cast<const char*>(bytes())); }
 
-  // The answer was exactly `width` bytes wide: nothing before, beside or after.
+  // The answer was exactly `width` bytes wide: nothing before, beside or after,
+  // and not narrower either. An answer's last byte is never the canary here
+  // (numbers end in their high byte, texts in NUL), so a canary there means
+  // the write stopped short of `width`.
   ::testing::AssertionResult WroteExactly(std::size_t width) const {
+    ::testing::AssertionResult within = WroteWithin(width);
+    if (!within) return within;
+    if (width > 0 && bytes()[width - 1] == kCanary)
+      return ::testing::AssertionFailure()
+             << "byte " << width - 1 << " not written: the answer is narrower than " << width << " bytes";
+    return ::testing::AssertionSuccess();
+  }
+
+  // Nothing was written outside the first `width` bytes (a text answer, which
+  // may end before its room does).
+  ::testing::AssertionResult WroteWithin(std::size_t width) const {
     if (!GuardsIntact()) return ::testing::AssertionFailure() << "a guard byte was overwritten";
+    if (width > N) return ::testing::AssertionFailure() << "a " << width << "-byte answer in a " << N << "-byte buffer";
     for (std::size_t i = width; i < N; ++i)
       if (bytes()[i] != kCanary)
         return ::testing::AssertionFailure() << "byte " << i << " written beyond the " << width << "-byte answer";

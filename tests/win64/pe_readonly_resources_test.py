@@ -73,12 +73,16 @@ class PeReadonlyResources(unittest.TestCase):
             image = f.read()
         far = bytearray(image[:0x40])
         struct.pack_into("<I", far, 0x3C, 0x7FFFFFF0)
+        # An optional header too short to reach the checksum (bytes 64 to 67).
+        short_optional = bytearray(image)
+        struct.pack_into("<H", short_optional, struct.unpack_from("<I", image, 0x3C)[0] + 20, 64)
         cases = {
             "empty": b"",
             "shorter than a DOS header": b"MZ\0\0",
             "no MZ, a PE header where e_lfanew points": b"ZM" + image[2:],
             "e_lfanew beyond the end": bytes(far),
             "cut inside the section table": image[: pefile.PE(data=image, fast_load=True).sections[0].get_file_offset() + 8],
+            "SizeOfOptionalHeader 64, short of the checksum": bytes(short_optional),
         }
         for name, content in cases.items():
             with self.subTest(name):

@@ -162,7 +162,7 @@ Answer MakeAnswer(FuzzedDataProvider& in) {
       a.bytes.push_back(0);
       break;
     }
-    case 3: {  // an over-long text: the lengths the issue names, the room's edge, or any
+    case 3: {  // an over-long text: lengths around 1 KiB and 4 KB, the room's last byte, or any
       static const std::size_t lengths[] = {1023, 1024, 1056, 1100, 4000, kRoom - 1};
       const std::uint8_t pick = in.ConsumeIntegral<std::uint8_t>();
       const std::size_t length =
