@@ -24,10 +24,13 @@
 
 // The static C++ library allocates its emergency exception pool (about 70 KiB)
 // at each load and frees it only when asked: without this, every load and
-// unload of this DLL left the pool behind in the C runtime's heap.
+// unload of this DLL left the pool behind in the C runtime's heap. (LLVM's
+// C++ library, in the Arm64 build, has no such pool.)
+#if defined(__GLIBCXX__)
 namespace __gnu_cxx {
 void __freeres();
 }  // namespace __gnu_cxx
+#endif
 
 namespace {
 
@@ -108,7 +111,9 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     CountInEnvironment("QDPSCSSX_STANDIN_LOADS");
   } else if (reason == DLL_PROCESS_DETACH) {
     CountInEnvironment("QDPSCSSX_STANDIN_FREES");
+#if defined(__GLIBCXX__)
     if (reserved == nullptr) __gnu_cxx::__freeres();  // unloaded, not the process ending
+#endif
   }
   return TRUE;
 }
