@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +46,9 @@ void CountInEnvironment(const char* variable) {
   char text[32] = {};
   const DWORD n = GetEnvironmentVariableA(variable, text, sizeof text);
   const long count = (n > 0 && n < sizeof text) ? std::strtol(text, nullptr, 10) : 0;
-  std::snprintf(text, sizeof text, "%ld", count + 1);
+  // No C runtime formatting: under an arm64 Wine the runtime is Linux code,
+  // and a va_list handed to it faults (here, in DllMain, failing the load).
+  *std::to_chars(text, text + sizeof text - 1, count + 1).ptr = '\0';
   SetEnvironmentVariableA(variable, text);
 }
 
