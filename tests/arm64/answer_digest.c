@@ -47,7 +47,8 @@ static void WriteNumber(unsigned value) {
   char text[12];
   int i = 11;
   text[i] = 0;
-  do text[--i] = (char)('0' + value % 10); while ((value /= 10) != 0);
+  do text[--i] = (char)('0' + value % 10);
+  while ((value /= 10) != 0);
   Write(text + i);
 }
 
@@ -73,20 +74,50 @@ static intptr_t Call(int32_t request, uint32_t model, intptr_t in, unsigned char
   return got;
 }
 
-static const char* const kNames[] = {"Veltra 7720N", "Veltra 7720DN", "veltra 7720dn", "Veltra 7720DN ", "", "Veltra",
-                                     "Veltra 7720N\t", "QDHardDisk"};
-static const char* const kKeywords[] = {"QDHardDisk", "KTPaperTrayConfiguration", "", "HardDisk", "DuplexModule",
-                                        "qdharddisk", "NumberOfInputTray", "None", "1TrayModule"};
-static const char kPictureLists[][64] = {
-    "KTPaperTrayConfiguration\0None\0",         "KTPaperTrayConfiguration\0" "1TrayModule\0",
-    "KTPaperTrayConfiguration\0" "2TrayModule\0", "Other\0x\0KTPaperTrayConfiguration\0" "1TrayModule\0",
-    "KTPaperTrayConfiguration\0\0",             "\0",
-    "KTPaperTrayConfiguration\0Bogus\0",        "ktpapertrayconfiguration\0" "1TrayModule\0"};
+static const char* const kNames[] = {"Veltra 7720N", "Veltra 7720DN",  "veltra 7720dn", "Veltra 7720DN ", "",
+                                     "Veltra",       "Veltra 7720N\t", "QDHardDisk"};
+static const char* const kKeywords[] = {"QDHardDisk", "KTPaperTrayConfiguration", "",     "HardDisk",   "DuplexModule",
+                                        "qdharddisk", "NumberOfInputTray",        "None", "1TrayModule"};
+static const char kPictureLists[][64] = {"KTPaperTrayConfiguration\0None\0",
+                                         "KTPaperTrayConfiguration\0"
+                                         "1TrayModule\0",
+                                         "KTPaperTrayConfiguration\0"
+                                         "2TrayModule\0",
+                                         "Other\0x\0KTPaperTrayConfiguration\0"
+                                         "1TrayModule\0",
+                                         "KTPaperTrayConfiguration\0\0",
+                                         "\0",
+                                         "KTPaperTrayConfiguration\0Bogus\0",
+                                         "ktpapertrayconfiguration\0"
+                                         "1TrayModule\0"};
 
 static void Sweep(uint32_t model, const char* library) {
   unsigned char out[4096];
-  static const int32_t kUnrouted[] = {-2147483647 - 1, -1000, -1, 5, 6, 8, 101, 104, 106, 107, 108, 110, 399,
-                                      401, 449, 451, 599, 602, 604, 606, 1000, 1008, 2000, 65536, 2147483647};
+  static const int32_t kUnrouted[] = {-2147483647 - 1,
+                                      -1000,
+                                      -1,
+                                      5,
+                                      6,
+                                      8,
+                                      101,
+                                      104,
+                                      106,
+                                      107,
+                                      108,
+                                      110,
+                                      399,
+                                      401,
+                                      449,
+                                      451,
+                                      599,
+                                      602,
+                                      604,
+                                      606,
+                                      1000,
+                                      1008,
+                                      2000,
+                                      65536,
+                                      2147483647};
   for (int32_t code = -3; code <= 1010; ++code) MixWord(&answers, (uint64_t)Call(0, model, code, out, 8));
   for (size_t i = 0; i < sizeof kUnrouted / sizeof *kUnrouted; ++i)
     MixWord(&answers, (uint64_t)Call(kUnrouted[i], model, 0, out, 256));
@@ -246,7 +277,7 @@ int main(void) {
   WCHAR language[16];
   const int n = LoadStringW(module, OUPM_LANGUAGE_STRING_ID, language, 16);
   Mix(&resourceDigest, language, (size_t)(n > 0 ? n : 0) * sizeof(WCHAR));
-  for (UINT id = 0; id < 65535; ++id) {  /* every string, through LoadString as a host reads them */
+  for (UINT id = 0; id < 65535; ++id) { /* every string, through LoadString as a host reads them */
     WCHAR text[512];
     const int length = LoadStringW(module, id, text, 512);
     if (length > 0) {

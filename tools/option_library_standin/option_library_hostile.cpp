@@ -220,7 +220,7 @@ extern "C" {
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) self = instance;
-  // Unloaded, not the process ending: the static C++ library's pool goes too.
+    // Unloaded, not the process ending: the static C++ library's pool goes too.
 #if defined(__GLIBCXX__)
   if (reason == DLL_PROCESS_DETACH && reserved == nullptr) __gnu_cxx::__freeres();
 #endif
