@@ -16,7 +16,7 @@ add_library(dezariz_options INTERFACE)
 # Generator expressions keep the compiler's flags away from windres.
 target_compile_options(dezariz_options INTERFACE "$<$<COMPILE_LANGUAGE:C,CXX>:${DEZARIZ_WARNING_FLAGS}>")
 
-if(DEZARIZ_ARM64)
+if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
   # SIMDe (common/nul_scan.h) from the build machine: only its own folder goes
   # on the include path, the rest of /usr/include must stay out.
   find_path(DEZARIZ_SIMDE_DIR simde/x86/sse2.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
