@@ -2,6 +2,18 @@
 # the programs under qemu-user with the cross libraries as their root. The
 # module's code on an Arm64 processor, with the sanitizers, where no Arm64
 # Windows can run the suites.
+# Not installed by tools/ensure-deps (tools/test does not run this preset).
+foreach(pair /usr/bin/aarch64-linux-gnu-g++|g++-aarch64-linux-gnu
+             /usr/aarch64-linux-gnu/lib/libasan.so.8|libasan8-arm64-cross
+             /usr/aarch64-linux-gnu/lib/libubsan.so.1|libubsan1-arm64-cross
+             /usr/bin/qemu-aarch64-static|qemu-user-static)
+  string(REPLACE "|" ";" pair ${pair})
+  list(GET pair 0 file)
+  list(GET pair 1 package)
+  if(NOT EXISTS ${file})
+    message(FATAL_ERROR "${file} is missing: it comes with the Debian package ${package}")
+  endif()
+endforeach()
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
