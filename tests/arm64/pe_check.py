@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Checks an Arm64 image of the module against its x64 twin.
 
-Usage: pe_check.py ARM64_IMAGE X64_IMAGE [--no-resources]
+Usage: pe_check.py ARM64_IMAGE X64_IMAGE [--no-resources] [--any-system-functions]
 The Arm64 image must be an Arm64 PE (machine 0xAA64) exporting OupmFunction
 alone, at ordinal 1 with one slot; carry the x64 image's resources byte for
 byte (every type, name and language), in a .rsrc section that is not
 writable; carry its right checksum; have the x64 image's security flags; and
-import system DLLs only. pefile reads both images, independently of the
+import system DLLs only, from each no function that the x64 image does not
+import (the C runtime aside: UCRT here, msvcrt.dll there) unless
+--any-system-functions is given (for a tool whose C++ runtimes differ). pefile reads both images, independently of the
 build's own PE scripts. Prints one line per image; exits 1 on any fault.
 """
 import sys
@@ -42,7 +44,7 @@ def resources(pe):
     return found
 
 
-def check(arm64_path, x64_path, compare_resources=True):
+def check(arm64_path, x64_path, compare_resources=True, any_system_functions=False):
     faults = []
     pe = pefile.PE(arm64_path)
     twin = pefile.PE(x64_path)
@@ -87,10 +89,20 @@ def check(arm64_path, x64_path, compare_resources=True):
         if bool(flags & bit) != bool(twin_flags & bit):
             faults.append(f"{name} {'set' if flags & bit else 'not set'}, unlike the x64 module")
 
+    twin_imports = {}
+    for entry in getattr(twin, "DIRECTORY_ENTRY_IMPORT", []):
+        twin_imports[entry.dll.decode().lower()] = {i.name for i in entry.imports}
     for entry in getattr(pe, "DIRECTORY_ENTRY_IMPORT", []):
         dll = entry.dll.decode().lower()
-        if dll not in SYSTEM_DLLS and not dll.startswith("api-ms-win-crt-"):
+        if dll.startswith("api-ms-win-crt-"):  # UCRT here, msvcrt.dll in the x64 build
+            continue
+        if dll not in SYSTEM_DLLS:
             faults.append(f"imports {entry.dll.decode()}, not a system DLL")
+            continue
+        extra = [] if any_system_functions else sorted(i.name.decode() if i.name else f"#{i.ordinal}" for i in entry.imports
+                       if i.name not in twin_imports.get(dll, set()))
+        if extra:
+            faults.append(f"imports {', '.join(extra)} from {entry.dll.decode()}, which the x64 module does not")
 
     for fault in faults:
         print(f"{arm64_path}: {fault}")
@@ -102,7 +114,9 @@ def check(arm64_path, x64_path, compare_resources=True):
 
 
 if __name__ == "__main__":
-    arguments = [a for a in sys.argv[1:] if a != "--no-resources"]
+    options = {"--no-resources", "--any-system-functions"}
+    arguments = [a for a in sys.argv[1:] if a not in options]
     if len(arguments) != 2:
         sys.exit(__doc__)
-    sys.exit(0 if check(*arguments, compare_resources="--no-resources" not in sys.argv) else 1)
+    sys.exit(0 if check(*arguments, compare_resources="--no-resources" not in sys.argv,
+                        any_system_functions="--any-system-functions" in sys.argv) else 1)
