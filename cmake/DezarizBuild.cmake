@@ -5,9 +5,29 @@
 # generator, which runs on the build machine).
 set(DEZARIZ_WARNING_FLAGS -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter)
 
+# The win64 flavour for Arm64 (the win-arm64 preset, zig's clang and lld-link)
+# differs from the x64 one only where a tool does.
+set(DEZARIZ_ARM64 OFF)
+if(DEZARIZ_FLAVOUR STREQUAL "win64" AND CMAKE_SYSTEM_PROCESSOR STREQUAL "ARM64")
+  set(DEZARIZ_ARM64 ON)
+endif()
+
 add_library(dezariz_options INTERFACE)
 # Generator expressions keep the compiler's flags away from windres.
 target_compile_options(dezariz_options INTERFACE "$<$<COMPILE_LANGUAGE:C,CXX>:${DEZARIZ_WARNING_FLAGS}>")
+
+if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+  # SIMDe (common/nul_scan.h) from the build machine: only its own folder goes
+  # on the include path, the rest of /usr/include must stay out.
+  find_path(DEZARIZ_SIMDE_DIR simde/x86/sse2.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
+  if(NOT DEZARIZ_SIMDE_DIR)
+    message(FATAL_ERROR "simde/x86/sse2.h not found: it comes with the Debian package libsimde-dev")
+  endif()
+  set(simde_include ${CMAKE_BINARY_DIR}/simde-include)
+  file(MAKE_DIRECTORY ${simde_include})
+  file(CREATE_LINK ${DEZARIZ_SIMDE_DIR}/simde ${simde_include}/simde SYMBOLIC)
+  target_include_directories(dezariz_options SYSTEM INTERFACE ${simde_include})
+endif()
 
 if(DEZARIZ_FLAVOUR STREQUAL "win64")
   # Static C++ runtime: the module may import system DLLs only.
@@ -20,7 +40,11 @@ if(DEZARIZ_FLAVOUR STREQUAL "win64")
   endif()
   target_link_options(dezariz_options INTERFACE "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>:${dll_alignment}>")
   target_compile_definitions(dezariz_options INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  if(DEZARIZ_ARM64)
+    # zig's driver has no --push-state either; cmake/zig/driver hands the
+    # archive to lld-link whole.
+    set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
+  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # GCC's driver adds the thread library that the posix libstdc++ needs;
     # clang's does not (lld finds its symbols wherever it stands on the line).
     target_link_libraries(dezariz_options INTERFACE winpthread)
@@ -63,7 +87,9 @@ if(DEZARIZ_FUZZ)
   target_compile_options(dezariz_options INTERFACE $<$<COMPILE_LANGUAGE:C,CXX>:-fsanitize=fuzzer-no-link -O1>)
 endif()
 
-if(DEZARIZ_FLAVOUR STREQUAL "win64")
+if(DEZARIZ_ARM64)
+  find_program(DEZARIZ_PE_PYTHON python3 REQUIRED)
+elseif(DEZARIZ_FLAVOUR STREQUAL "win64")
   find_program(DEZARIZ_OBJCOPY x86_64-w64-mingw32-objcopy)
   if(NOT DEZARIZ_OBJCOPY)
     message(FATAL_ERROR "x86_64-w64-mingw32-objcopy not found: it comes with the Debian package binutils-mingw-w64-x86-64")
@@ -86,7 +112,19 @@ endif()
 # copy-on-write page that Windows charges to the commit of each process that
 # loads the DLL. lld's export table, which starts at ordinal 0 with an empty
 # slot, is given ordinal base 1 and one slot per export, as GNU ld writes it.
+#
+# lld-link (the Arm64 build) writes no debug sections into the image but a
+# TARGET.pdb beside it, named by the CodeView record; mingw's objcopy cannot
+# read Arm64 images anyway. There only the two PE mends run.
 function(dezariz_split_debug target)
+  if(DEZARIZ_ARM64)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${DEZARIZ_PE_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/pe_readonly_resources.py $<TARGET_FILE:${target}>
+      COMMAND ${DEZARIZ_PE_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/pe_export_base.py $<TARGET_FILE:${target}>
+      COMMENT "Leaving the resources of $<TARGET_FILE_NAME:${target}> read-only"
+      VERBATIM)
+    return()
+  endif()
   target_link_options(${target} PRIVATE -Wl,--no-insert-timestamp -Wl,--build-id)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${DEZARIZ_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug
@@ -120,6 +158,12 @@ function(dezariz_layer)
     # is attached (the emergency exception pool: a 74 KB malloc, a mutex and an
     # atexit entry on every load), so the attach does only its own steps.
     target_compile_options(${L_NAME} PRIVATE -fno-exceptions)
+  endif()
+  if(DEZARIZ_ARM64)
+    # Nor type information: zig's static C++ runtime, which would bring it,
+    # marks libunwind's names for export from whatever DLL links it, so the
+    # module's DLLs link without that runtime (dezariz_module_dll).
+    target_compile_options(${L_NAME} PRIVATE -fno-rtti)
   endif()
 endfunction()
 

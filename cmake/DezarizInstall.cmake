@@ -44,8 +44,25 @@ endif()
 # happens at build time.
 dezariz_split_debug(dezariz)
 
+# What names a target's debug file, and the archives' processor: the Arm64
+# tree's lld-link writes TARGET.pdb where the x64 split writes TARGET.dll.debug.
+if(DEZARIZ_ARM64)
+  set(DEZARIZ_PACKAGE_ARCH arm64)
+  set(DEZARIZ_PACKAGE_PROCESSOR ARM64)
+  function(dezariz_debug_file out target)
+    set(${out} "$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.pdb" PARENT_SCOPE)
+  endfunction()
+else()
+  set(DEZARIZ_PACKAGE_ARCH win64)
+  set(DEZARIZ_PACKAGE_PROCESSOR x86_64)
+  function(dezariz_debug_file out target)
+    set(${out} "$<TARGET_FILE:${target}>.debug" PARENT_SCOPE)
+  endfunction()
+endif()
+
 install(PROGRAMS $<TARGET_FILE:dezariz> DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT module)
-install(FILES $<TARGET_FILE:dezariz>.debug DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT debug)
+dezariz_debug_file(debug_file dezariz)
+install(FILES ${debug_file} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT debug)
 # For a host that calls the header's prototype rather than GetProcAddress.
 install(FILES $<TARGET_LINKER_FILE:dezariz> DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT module)
 # The same for a host built with MSVC or clang-cl, which read neither GNU
@@ -76,7 +93,8 @@ foreach(pair IN LISTS DEZARIZ_LANGUAGE_MODULES)
     continue()
   endif()
   install(PROGRAMS $<TARGET_FILE:${language_target}> DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT languages)
-  install(FILES $<TARGET_FILE:${language_target}>.debug DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT debug)
+  dezariz_debug_file(debug_file ${language_target})
+  install(FILES ${debug_file} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT debug)
   string(REPLACE "dezariz-" "" language ${language_target})
   list(APPEND DEZARIZ_INSTALLED_LANGUAGES ${language})
 endforeach()
@@ -102,7 +120,8 @@ install(FILES ${CMAKE_BINARY_DIR}/package/dezarizConfig.cmake ${CMAKE_BINARY_DIR
 # For testers: the host beside the module (it loads dezariz.dll from its own
 # folder), the stand-in option library with its sample descriptions apart.
 install(TARGETS dezariz-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools EXCLUDE_FROM_ALL)
-install(FILES $<TARGET_FILE:dezariz-host>.debug DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools EXCLUDE_FROM_ALL)
+dezariz_debug_file(debug_file dezariz-host)
+install(FILES ${debug_file} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools EXCLUDE_FROM_ALL)
 set(standin_dir ${CMAKE_INSTALL_DATADIR}/dezariz/option-library-standin)
 install(PROGRAMS $<TARGET_FILE:qdpscssx_standin_full> DESTINATION ${standin_dir} COMPONENT tools EXCLUDE_FROM_ALL)
 install(FILES $<TARGET_FILE_DIR:qdpscssx_standin_full>/qdpscssx.txt DESTINATION ${standin_dir}
@@ -115,7 +134,8 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/tools/option_library_standin/samples/
 # but the debug files, which go into dezariz-VERSION-win64-debug.zip; both in
 # build/win64/release/, with SHA256SUMS. `languages` is the language modules'
 # component. Both unpack into one folder dezariz-VERSION-win64/, so the debug
-# files land beside their modules.
+# files land beside their modules. The Arm64 tree writes dezariz-VERSION-arm64.zip
+# and dezariz-VERSION-arm64-debug.zip (with the .pdb files) the same way.
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME dezariz)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -126,9 +146,9 @@ set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
 set(CPACK_COMPONENT_MODULE_GROUP release)
 set(CPACK_COMPONENT_LANGUAGES_GROUP release)
 set(CPACK_COMPONENT_DEBUG_GROUP debug)
-set(CPACK_ARCHIVE_RELEASE_FILE_NAME dezariz-${PROJECT_VERSION}-win64)
-set(CPACK_ARCHIVE_DEBUG_FILE_NAME dezariz-${PROJECT_VERSION}-win64-debug)
-set(CPACK_PACKAGE_FILE_NAME dezariz-${PROJECT_VERSION}-win64)
+set(CPACK_ARCHIVE_RELEASE_FILE_NAME dezariz-${PROJECT_VERSION}-${DEZARIZ_PACKAGE_ARCH})
+set(CPACK_ARCHIVE_DEBUG_FILE_NAME dezariz-${PROJECT_VERSION}-${DEZARIZ_PACKAGE_ARCH}-debug)
+set(CPACK_PACKAGE_FILE_NAME dezariz-${PROJECT_VERSION}-${DEZARIZ_PACKAGE_ARCH})
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/release_archives.cmake)
 include(CPack)

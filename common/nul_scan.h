@@ -11,7 +11,14 @@
 // are checked by the list tests, the page-end tests and the fuzzer instead.
 #pragma once
 
+#if defined(__x86_64__)
 #include <emmintrin.h>
+#else
+// Elsewhere (Arm64) SIMDe gives the same intrinsics, each mapped to NEON, so
+// one text serves both targets.
+#define SIMDE_ENABLE_NATIVE_ALIASES
+#include <simde/x86/sse2.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -173,9 +180,14 @@ inline std::uint64_t Popcount64(std::uint64_t x) {
 // runtime's memset under Wine), and it needs no CPU feature test.
 inline void ZeroBytes(char* destination, std::size_t n) {
   const std::uint64_t none = 0;
+#if defined(__x86_64__)
   if (n >= 256) {
     asm volatile("rep stosb" : "+D"(destination), "+c"(n) : "a"(0) : "memory");
   } else if (n >= 16) {
+#else
+  // No string store on Arm64: the 16-byte stores below for every size.
+  if (n >= 16) {
+#endif
     const __m128i zero = _mm_setzero_si128();
     for (std::size_t i = 0; i + 16 < n; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), zero);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + n - 16), zero);

@@ -20,7 +20,9 @@
  *
  * Windows. The module is a 64-bit DLL (x86-64) for Windows Vista, Windows
  * Server 2008 and later: it uses the slim reader/writer locks that came with
- * them, and no call that a later Windows or an update added.
+ * them, and no call that a later Windows or an update added. Its Arm64 build
+ * (the same export and answers, for 64-bit Windows on Arm) needs Windows 10
+ * or later: it links the Universal C Runtime.
  *
  * `out` locations need no particular alignment: the module writes them byte
  * by byte where needed. Texts are NUL-terminated 8-bit strings in the

@@ -331,8 +331,15 @@ TEST_F(BindingTest, AnswerPastTheRoomFaultsInTheLibrary) {
   room.writes = OptionLibraryScratch::kAnswerRoom;  // and its terminator one byte further
   room.terminated = true;
   char field[42];
+#if defined(__aarch64__)
+  // On Arm64, ASan learns the kind of access from the fault's syndrome, which
+  // qemu-user does not pass on: there the report says UNKNOWN.
+  constexpr const char* kFault = "(WRITE|UNKNOWN) memory access.*\n.*WriteIntoDestination";
+#else
+  constexpr const char* kFault = "WRITE memory access.*\n.*WriteIntoDestination";
+#endif
   EXPECT_DEATH(binding.QueryString(binding.LatchedPath(), nullptr, "_KTZADC_NetworkAddress", 0, field, sizeof field),
-               "WRITE memory access.*\n.*WriteIntoDestination");
+               kFault);
 }
 
 TEST_F(BindingTest, TheFirstQueryMakesTheRoomOnceAndARefusalFailsOnlyThatQuery) {

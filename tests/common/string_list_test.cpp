@@ -237,14 +237,21 @@ TEST(CopyMultiSz, CopiesWholeOrNothing) {
 
 // The lists' virtual operations keep their slots: destructor (two entries in
 // this ABI), Next, Add, Contains, AppendMultiSz, GetAt, and Find last in the
-// keyed list. A pointer to a virtual member holds 1 + the slot's byte offset.
+// keyed list. A pointer to a virtual member holds 1 + the slot's byte offset;
+// on Arm the ABI keeps the slot's byte offset as it is and marks a virtual
+// member by the low bit of the second word, the this adjustment doubled.
 template <typename Member>
 std::uintptr_t SlotOf(Member member) {
   static_assert(sizeof member == 2 * sizeof(void*));
-  std::uintptr_t raw;
-  std::memcpy(&raw, &member, sizeof raw);
-  EXPECT_EQ(raw & 1, 1u) << "not virtual";
-  return (raw - 1) / sizeof(void*);
+  std::uintptr_t raw[2];
+  std::memcpy(raw, &member, sizeof raw);
+#if defined(__aarch64__) || defined(__arm__)
+  EXPECT_EQ(raw[1] & 1, 1u) << "not virtual";
+  return raw[0] / sizeof(void*);
+#else
+  EXPECT_EQ(raw[0] & 1, 1u) << "not virtual";
+  return (raw[0] - 1) / sizeof(void*);
+#endif
 }
 
 TEST(ListLayout, VirtualSlotsInTheirFixedOrder) {

@@ -45,10 +45,13 @@
 
 // The static C++ library allocates its emergency exception pool (about 70 KiB)
 // at each load and frees it only when asked: without this, every load and
-// unload of this DLL left the pool behind in the C runtime's heap.
+// unload of this DLL left the pool behind in the C runtime's heap. (LLVM's
+// C++ library, in the Arm64 build, has no such pool.)
+#if defined(__GLIBCXX__)
 namespace __gnu_cxx {
 void __freeres();
 }  // namespace __gnu_cxx
+#endif
 
 namespace {
 
@@ -226,8 +229,10 @@ extern "C" {
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) self = instance;
-  // Unloaded, not the process ending: the static C++ library's pool goes too.
+    // Unloaded, not the process ending: the static C++ library's pool goes too.
+#if defined(__GLIBCXX__)
   if (reason == DLL_PROCESS_DETACH && reserved == nullptr) __gnu_cxx::__freeres();
+#endif
   return TRUE;
 }
 

@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,10 +25,13 @@
 
 // The static C++ library allocates its emergency exception pool (about 70 KiB)
 // at each load and frees it only when asked: without this, every load and
-// unload of this DLL left the pool behind in the C runtime's heap.
+// unload of this DLL left the pool behind in the C runtime's heap. (LLVM's
+// C++ library, in the Arm64 build, has no such pool.)
+#if defined(__GLIBCXX__)
 namespace __gnu_cxx {
 void __freeres();
 }  // namespace __gnu_cxx
+#endif
 
 namespace {
 
@@ -42,7 +46,9 @@ void CountInEnvironment(const char* variable) {
   char text[32] = {};
   const DWORD n = GetEnvironmentVariableA(variable, text, sizeof text);
   const long count = (n > 0 && n < sizeof text) ? std::strtol(text, nullptr, 10) : 0;
-  std::snprintf(text, sizeof text, "%ld", count + 1);
+  // No C runtime formatting: under an arm64 Wine the runtime is Linux code,
+  // and a va_list handed to it faults (here, in DllMain, failing the load).
+  *std::to_chars(text, text + sizeof text - 1, count + 1).ptr = '\0';
   SetEnvironmentVariableA(variable, text);
 }
 
@@ -108,7 +114,9 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     CountInEnvironment("QDPSCSSX_STANDIN_LOADS");
   } else if (reason == DLL_PROCESS_DETACH) {
     CountInEnvironment("QDPSCSSX_STANDIN_FREES");
+#if defined(__GLIBCXX__)
     if (reserved == nullptr) __gnu_cxx::__freeres();  // unloaded, not the process ending
+#endif
   }
   return TRUE;
 }
