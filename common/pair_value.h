@@ -7,12 +7,10 @@
 // block past the one holding byte capacity - 1.
 #pragma once
 
-#include <emmintrin.h>
-
 #include <cstddef>
 #include <cstdint>
 
-#include "common/nul_scan.h"
+#include "common/nul_scan.h"  // and the SSE2 intrinsics, native or mapped to NEON
 
 namespace dezariz {
 namespace pair_value_parts {

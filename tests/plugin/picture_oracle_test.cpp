@@ -4,6 +4,7 @@
 // first written. Generated settings cluster where the two readings could part:
 // the lists' capacity, the keyword's near misses, its repeats and its place.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -256,7 +257,9 @@ TEST(PictureOracle, EdgesOfTheCapacityAndOfTheKeyword) {
 
 TEST(PictureOracle, GeneratedSettings) {
   constexpr std::uint64_t kSeed = 36;
-  constexpr long kInputs = 2'000'000;
+  // Two million; a run under an emulator (the aarch64 suites under qemu-user) may ask for fewer.
+  const char* asked = std::getenv("DEZARIZ_GENERATED_INPUTS");
+  const long kInputs = asked != nullptr && std::atol(asked) > 0 ? std::atol(asked) : 2'000'000;
   Generator generate(kSeed);
   Placement placement;
   int reported = 0;
