@@ -90,7 +90,7 @@ def run_msgfmt(po, path, fail, own_lines=True, origin=None):
         m = re.match(r'^(.*?):(\d+): (.*)$', line)
         if m and any(said in m.group(3) for said in MSGFMT_DUPLICATE):
             continue
-        if line.startswith(path + ': ') and 'found' not in line:
+        if line.startswith(path + ': '):
             header_fault(origin, line[len(path) + 2:].removeprefix('warning: '), fail)
         elif m and m.group(1) == path and (first_entry is None or int(m.group(2)) < first_entry):
             header_fault(origin, m.group(3).removeprefix('warning: '), fail)
