@@ -8,17 +8,22 @@ set(DEZARIZ_L10N_DIR ${DEZARIZ_GENERATED_DIR}/l10n CACHE INTERNAL "")
 
 set(DEZARIZ_SOURCE_PO ${CMAKE_CURRENT_SOURCE_DIR}/l10n/it.po CACHE INTERNAL "")
 
-# dezariz_l10n_texts(NAME PO [SOURCE] [UNCHECKED]): the header of language
+# dezariz_l10n_texts(NAME PO [SOURCE] [UNCHECKED] [MODULE DLL]): the header of language
 # NAME, in ${DEZARIZ_L10N_DIR}/NAME/l10n_texts.h, made by target
 # dezariz_l10n_NAME. With SOURCE, PO is a translation of it: what PO leaves
 # untranslated, fuzzy or out of date keeps SOURCE's text. The generator runs
 # the checks of tools/l10n check (all but the fit) first and fails the build
 # on any fault; UNCHECKED (the pseudo locale, made from the checked source)
-# leaves them out.
+# leaves them out. MODULE: the DLL made of the texts, which a refusal
+# removes with its debug file, so that no install or archive ships the
+# module of the file's last good state.
 function(dezariz_l10n_texts name po)
-  cmake_parse_arguments(T "UNCHECKED" "" "" ${ARGN})
+  cmake_parse_arguments(T "UNCHECKED" "MODULE" "" ${ARGN})
   set(header ${DEZARIZ_L10N_DIR}/${name}/l10n_texts.h)
   set(options "")
+  if(T_MODULE)
+    list(APPEND options --stale ${T_MODULE} --stale ${T_MODULE}.debug)
+  endif()
   set(inputs ${po} ${T_UNPARSED_ARGUMENTS})
   set(outputs ${header})
   if(T_UNPARSED_ARGUMENTS)
@@ -33,7 +38,7 @@ function(dezariz_l10n_texts name po)
     endif()
   endif()
   if(T_UNCHECKED)
-    set(options --unchecked)
+    list(APPEND options --unchecked)
   else()
     # The checks read each PO file's list of allowed mnemonic clashes beside it.
     foreach(file IN LISTS inputs)
@@ -55,7 +60,11 @@ function(dezariz_l10n_texts name po)
 endfunction()
 
 # The module's own language.
-dezariz_l10n_texts(it ${CMAKE_CURRENT_SOURCE_DIR}/l10n/it.po)
+if(DEZARIZ_FLAVOUR STREQUAL "win64")
+  dezariz_l10n_texts(it ${CMAKE_CURRENT_SOURCE_DIR}/l10n/it.po MODULE ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/dezariz.dll)
+else()
+  dezariz_l10n_texts(it ${CMAKE_CURRENT_SOURCE_DIR}/l10n/it.po)
+endif()
 set(DEZARIZ_L10N_HEADER ${DEZARIZ_L10N_DIR}/it/l10n_texts.h CACHE INTERNAL "")
 set(DEZARIZ_RESOURCE_DEPENDS ${DEZARIZ_RESOURCE_DEPENDS} dezariz_l10n_it CACHE INTERNAL "")
 set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/dezariz.rc DIRECTORY ${PROJECT_SOURCE_DIR}
@@ -70,7 +79,7 @@ endif()
 # language inside dezariz.dll: with two languages the dialog manager would
 # prefer the other one over 1040.
 function(dezariz_language_module target po)
-  dezariz_l10n_texts(${target} ${po} ${ARGN})
+  dezariz_l10n_texts(${target} ${po} ${ARGN} MODULE ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${target}.dll)
   set(script ${DEZARIZ_L10N_DIR}/${target}/module.rc)
   file(WRITE ${script}.in "#include \"dezariz.rc\"\n")
   configure_file(${script}.in ${script} COPYONLY)

@@ -8,7 +8,10 @@
 #     puts them beside dezariz.dll, stripped, with their debug files and debug
 #     links, a build identifier each and a read-only .rsrc; the installed
 #     package names both (dezariz_LANGUAGES, dezariz::module_LL), finds them
-#     as components and refuses a language it lacks, naming those it has;
+#     as components and refuses a language it lacks, naming those it has,
+#     also in a folder without some or all language modules;
+#   - the German file gone wrong after a good build leaves no module behind
+#     for the install to ship;
 #   - under Wine the installed host loads each installed module: string 24000
 #     is its own language (3082, 1031), its dialogs are stored under it, and
 #     the German module carries its translation and its own agreement
@@ -96,6 +99,21 @@ for language in es de; do
   $objdump -h "$dll" | awk '$2 == ".rsrc" {getline; print}' | grep -q READONLY || bad "dezariz-$language.dll has a writable .rsrc"
 done
 
+# The German file gone wrong after a good build: the refusal takes the module
+# of its last good state with it, so that no install ships it.
+cp "$good/de.po" "$scratch/de.po.good" && cp "$bad_dir/de.po" "$good/de.po"
+if "$cmake" --build "$build" --target dezariz-de >"$scratch/rebuild.log" 2>&1; then
+  bad "the German file gone wrong after a good build built"
+fi
+for file in dezariz-de.dll dezariz-de.dll.debug; do
+  [ ! -e "$build/bin/$file" ] || bad "the refused German file leaves $file of its last good state in the build"
+done
+if "$cmake" --install "$build" --prefix "$scratch/refused-prefix" >"$scratch/refused-install.log" 2>&1; then
+  bad "cmake --install succeeds after the German file was refused"
+fi
+[ ! -e "$scratch/refused-prefix/bin/dezariz-de.dll" ] || bad "cmake --install ships the module of a refused file"
+cp "$scratch/de.po.good" "$good/de.po"
+
 # The installed package, read by a project that only finds it.
 mkdir -p "$scratch/consumer"
 cat >"$scratch/consumer/CMakeLists.txt" <<'CMAKE'
@@ -116,20 +134,31 @@ for language in es de; do
   grep -q -- "-- module_$language: $prefix/bin/dezariz-$language.dll$" <<<"$package" \
     || bad "dezariz::module_$language is not the installed module: $package"
 done
-# Languages as components: installed ones found, another refused with the installed ones named.
-for case in "de es:found" "xx:refused" "de xx:refused"; do
-  components=${case%%:*} want=${case#*:}
-  sed "s/^find_package(dezariz 1.0 REQUIRED CONFIG)$/find_package(dezariz 1.0 REQUIRED CONFIG COMPONENTS $components)/" \
+# Languages as components: installed ones found, another refused with the
+# installed ones named; in the whole install, in one of the module component
+# alone and in one a language module was taken out of.
+module_only=$scratch/module-only trimmed=$scratch/trimmed
+"$cmake" --install "$build" --prefix "$module_only" --component module >>"$scratch/install.log" 2>&1 \
+  || { cat "$scratch/install.log"; echo "FAIL: cmake --install --component module"; exit 1; }
+cp -a "$prefix" "$trimmed" && rm "$trimmed/bin/dezariz-es.dll"
+for case in "$prefix|de es|found|de;es" "$prefix|xx|refused|xx: the installed languages are it, de, es" \
+            "$prefix|de xx|refused|xx: the installed languages are it, de, es" "$module_only||found|" \
+            "$module_only|de|refused|de: the installed languages are it (" "$trimmed|de|found|de" \
+            "$trimmed|es|refused|es: the installed languages are it, de ("; do
+  IFS='|' read -r at components want says <<<"$case"
+  sed "s/^find_package(dezariz 1.0 REQUIRED CONFIG)$/find_package(dezariz 1.0 REQUIRED CONFIG${components:+ COMPONENTS $components})/" \
     "$scratch/consumer/CMakeLists.txt" >"$scratch/consumer/components.cmake"
   mkdir -p "$scratch/components" && cp "$scratch/consumer/components.cmake" "$scratch/components/CMakeLists.txt"
   rm -rf "$scratch/components/build"
   got=found
-  out=$("$cmake" -S "$scratch/components" -B "$scratch/components/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  out=$("$cmake" -S "$scratch/components" -B "$scratch/components/build" -G Ninja -DCMAKE_PREFIX_PATH="$at" \
     -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" 2>&1) || got=refused
-  [ "$got" = "$want" ] || bad "COMPONENTS $components: $got, expected $want: $out"
+  [ "$got" = "$want" ] || bad "${at##*/} COMPONENTS $components: $got, expected $want: $out"
   if [ "$want" = refused ]; then
-    tr -s ' \n' ' ' <<<"$out" | grep -q 'no language module for xx: the installed languages are it, de, es' \
-      || bad "COMPONENTS $components is refused without naming the installed languages: $out"
+    tr -s ' \n' ' ' <<<"$out" | grep -qF "no language module for $says" \
+      || bad "${at##*/} COMPONENTS $components is refused without naming the installed languages: $out"
+  else
+    grep -q -- "-- languages: $says$" <<<"$out" || bad "${at##*/} COMPONENTS $components: the languages are not $says: $out"
   fi
 done
 

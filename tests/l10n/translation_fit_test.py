@@ -110,6 +110,16 @@ def japanese(tmp, probe, generated):
     if not any(line.startswith('l10n fit: ja (dezariz-ja.dll): 355 texts measured in Tahoma (linked: IPAPGothic)')
                for line in lines):
         sys.exit(f'FAIL: not every text of the Japanese module was measured\n{out}')
+    # Through the check: the fit's faults are the file's, in line order, counted in its one summary.
+    code, out, err = run(PYTHON, os.path.join(TOOLS, 'check.py'), po_path, '--source', catalogue.SOURCE_PO,
+                         '--fit', probe)
+    faults = [line for line in out.splitlines() if line.startswith(po_path + ':')]
+    numbers = [int(line[len(po_path) + 1:].split(':', 1)[0]) for line in faults]
+    summary = [line for line in out.splitlines() if line.startswith('l10n check:')]
+    if code != 1 or sum('does not fit' in line for line in faults) != 2 or numbers != sorted(numbers) or \
+            not any('IDS_ADVANCED_DOCUMENT_SETTINGS' in line for line in faults) or \
+            summary != [f'l10n check: {len(po)} entries of ja.po, {len(faults)} problems']:
+        sys.exit(f'FAIL: expected the lost placeholder and the two cut hints in line order, each counted\n{out}{err}')
     print('ok: ' + '; '.join(line for line in lines if 'does not fit' in line))
 
 

@@ -179,6 +179,14 @@ def set_header(field, value):
     return change
 
 
+def drop_header(field):
+    """The header without field; its faults are the header entry's, at its msgid "" line."""
+    def change(lines):
+        lines.remove(next(line for line in lines if line.startswith(f'"{field}: '.encode())))
+        return lines.index(b'msgid ""') + 1
+    return change
+
+
 SETTINGS = 'STRINGTABLE/IDS_ADVANCED_DOCUMENT_SETTINGS'
 LANGUAGE_ID = 'STRINGTABLE/IDS_LANGUAGE_ID'
 
@@ -227,6 +235,12 @@ class BuildRefusesTest(Scratch):
             dict(name='file name and Language disagree', edit=set_header('Language', 'pl'), code=1, ctx=None,
                  says='Language "pl" (pl-PL, 1045) is not the language of the file name: de.po makes the module '
                       'for de-DE (1031)'),
+            # msgfmt's hints under a header fault and its word beside the check's are the same fault.
+            dict(name='Plural-Forms garbled', edit=set_header('Plural-Forms', 'nplurals=x; plural=garbage;'), code=1,
+                 ctx=None, says='msgfmt: invalid nplurals value'),
+            dict(name='no Content-Type', edit=drop_header('Content-Type'), code=1, ctx=None, says='Charset missing'),
+            dict(name='no Language', edit=drop_header('Language'), code=1, ctx=None,
+                 says='Language "" is no locale Windows knows'),
         ]
         for case in cases:
             with self.subTest(case['name']):
@@ -263,6 +277,17 @@ class BuildRefusesTest(Scratch):
         self.assertEqual({l.split(': ', 2)[1] for l in faults}, {f'msgctxt "{REGISTRY_KEY}"', f'msgctxt "{SETTINGS}"'},
                          result.stderr)
         self.assertEqual(len(faults), len(result.stderr.splitlines()) - 1, result.stderr)
+
+    def test_faults_in_line_order_each_counted(self):
+        # The positional placeholder is found before the accelerator, further up the file.
+        path = self.german()
+        plant(path, SETTINGS, b'%s"', b'%1$s"')
+        plant(path, 'IDD_CONFIG_PAGE/IDC_ENABLE_ACCOUNT', b'msgstr ""', b'msgstr "Konto aktivieren"')
+        result = run(PYTHON, os.path.join(TOOLS, 'check.py'), path, '--source', self.source)
+        faults = [l for l in result.stdout.splitlines() if l.startswith(path + ':')]
+        self.assertEqual([int(l.split(':')[1]) for l in faults],
+                         [line_of(path, 'IDD_CONFIG_PAGE/IDC_ENABLE_ACCOUNT'), line_of(path, SETTINGS)], result.stdout)
+        self.assertIn(f'entries of de.po, {len(faults)} problems', result.stdout.splitlines()[-1])
 
     def test_missing_header_and_unknown_language(self):
         path = os.path.join(self.dir, 'de.po')
@@ -341,6 +366,20 @@ class CommandLineTest(Scratch):
         for wrong in (self.template, os.path.join(self.dir, 'missing.po')):
             with self.subTest(wrong):
                 self.assertEqual(run('bash', os.path.join(ROOT, 'tools', 'l10n'), 'check', '--no-fit', wrong).returncode, 2)
+
+    def test_check_takes_paths_from_the_current_folder(self):
+        path = self.plain_msginit('de')
+        plant(path, SETTINGS, b'msgstr ""', b'msgstr "Erweiterte Einstellungen"')
+        cases = [('de.po', 1, f'de.po:{line_of(path, SETTINGS)}: '),
+                 (os.path.join('..', os.path.basename(self.dir), 'de.po'), 1, None),
+                 # A path from the tree's root is no path from here.
+                 (os.path.join('resources', 'l10n', 'it.po'), 2, 'no file resources/l10n/it.po')]
+        for given, code, says in cases:
+            with self.subTest(given):
+                result = subprocess.run(['bash', os.path.join(ROOT, 'tools', 'l10n'), 'check', '--no-fit', given],
+                                        capture_output=True, text=True, cwd=self.dir)
+                self.assertEqual(result.returncode, code, result.stdout + result.stderr)
+                self.assertIn(says or f'{given}:{line_of(path, SETTINGS)}: ', result.stdout + result.stderr)
 
 
 class RoundTripTest(Scratch):

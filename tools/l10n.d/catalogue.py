@@ -35,8 +35,9 @@ class BadFile(Exception):
 
 
 def _charset(raw):
+    """The charset the header names, and the line that names it."""
     m = re.search(rb'charset=([A-Za-z0-9_.:-]+)', raw[:4096])
-    return m.group(1).decode('ascii') if m else 'utf-8'
+    return (m.group(1).decode('ascii'), raw.count(b'\n', 0, m.start()) + 1) if m else ('utf-8', 1)
 
 
 def read_po(path):
@@ -48,11 +49,11 @@ def read_po(path):
             raw = f.read()
     except OSError as error:
         raise BadFile(f'{path}:0: {error.strerror}') from None
-    charset = _charset(raw)
+    charset, charset_line = _charset(raw)
     try:
         codecs.lookup(charset)
     except LookupError:
-        raise BadFile(f'{path}:1: the header names charset {charset}, which is no known encoding') from None
+        raise BadFile(f'{path}:{charset_line}: the header names charset {charset}, which is no known encoding') from None
     for number, line in enumerate(raw.split(b'\n'), 1):
         try:
             line.decode(charset)

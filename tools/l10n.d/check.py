@@ -12,7 +12,10 @@ fuzzy or out of date is judged as the source text the module then carries.
 Every failure is one line, FILE:LINE: msgctxt "CTX": reason (the build's
 generator prints the same lines and makes no module); a file no tool can read
 is one FILE:LINE: line and exit code 2.
-  check.py PO [--template POT] [--source SOURCE.po]
+  check.py PO [--template POT] [--source SOURCE.po] [--fit PROBE [--write-room]]
+
+--fit runs the fit check (fit.py) on PO too, faults or not, and its faults
+are among the file's, in line order and counted in the one summary line.
 """
 import argparse
 import collections
@@ -45,14 +48,53 @@ def entry_at_line(po, line):
     return best
 
 
-def run_msgfmt(po, path, fail, own_lines=True):
+def msgfmt_messages(stderr):
+    """msgfmt's messages, each with the lines it indents under it (a hint, a
+    suggested header) folded in: one fault is one line."""
+    messages = []
+    for line in stderr.splitlines():
+        if not line.strip():
+            continue
+        if messages and line[:1].isspace():
+            messages[-1] += ' ' + line.strip()
+        else:
+            messages.append(line)
+    return messages
+
+
+# msgfmt's words for a header field's faults; a header fault is reported at
+# its field's line, or at the header entry's when the field is missing.
+HEADER_FIELDS = [(re.compile(r"header field '([\w-]+)'"), None), (re.compile(r'\bcharset\b', re.I), 'Content-Type'),
+                 (re.compile(r'\bplural\b|\bnplurals\b', re.I), 'Plural-Forms')]
+
+
+def header_fault(origin, message, fail):
+    """A fault msgfmt finds in the header entry, at its line in the translator's file origin."""
+    field = None
+    for pattern, name in HEADER_FIELDS:
+        m = pattern.search(message)
+        if m:
+            field = name or m.group(1)
+            break
+    fail(None, 'msgfmt: ' + message, header_line(origin, field) if field else header_entry_line(origin),
+         kind=('header', field) if field else None)
+
+
+def run_msgfmt(po, path, fail, own_lines=True, origin=None):
+    """origin: the translator's file, when path is a rewritten copy of it."""
+    origin = origin or path
     cmd = ['msgfmt', '--check-format', '--check-header', "--check-accelerators=&", '-o', os.devnull, path]
     result = subprocess.run(cmd, capture_output=True, text=True)
-    for line in result.stderr.splitlines():
+    first_entry = min((entry.linenum for entry in po if entry.linenum), default=None)
+    for line in msgfmt_messages(result.stderr):
         m = re.match(r'^(.*?):(\d+): (.*)$', line)
         if m and any(said in m.group(3) for said in MSGFMT_DUPLICATE):
             continue
-        if m and m.group(1) == path:
+        if line.startswith(path + ': '):
+            header_fault(origin, line[len(path) + 2:].removeprefix('warning: '), fail)
+        elif m and m.group(1) == path and (first_entry is None or int(m.group(2)) < first_entry):
+            header_fault(origin, m.group(3).removeprefix('warning: '), fail)
+        elif m and m.group(1) == path:
             entry = entry_at_line(po, int(m.group(2)))
             # On a rewritten copy only the entry leads back to the translator's file.
             fail(entry, 'msgfmt: ' + m.group(3), int(m.group(2)) if own_lines else None,
@@ -301,6 +343,8 @@ class Report:
             own = getattr(entry, 'own_line', None) or self.lines.get(entry.msgctxt, 1)
             text = f'{self.shown}:{line or own}: {catalogue.where(entry)}: {message}'
         else:
+            # A fault of the header is kept once per field, at the field's line.
+            own = line if kind is not None else None
             text = f'{self.shown}:{line or 1}: {message}'
         self.found.append((own, kind, whole, text))
 
@@ -319,12 +363,26 @@ class Report:
         return kept + self.extra
 
 
+def header_entry_line(path):
+    """The line of the header entry's msgid "" (1 when the file has none)."""
+    with open(path, 'rb') as f:
+        for number, line in enumerate(f, 1):
+            if line.startswith(b'msgid '):
+                return number if line.rstrip() == b'msgid ""' else 1
+            if line.startswith(b'msgctxt '):
+                return 1
+    return 1
+
+
 def header_line(path, field):
+    """The line of a header field, or the header entry's when it has none."""
     with open(path, 'rb') as f:
         for number, line in enumerate(f, 1):
             if line.startswith(f'"{field}:'.encode()):
                 return number
-    return 1
+            if line.startswith(b'msgctxt '):
+                break
+    return header_entry_line(path)
 
 
 def check_language(po, path, is_source, report):
@@ -336,7 +394,7 @@ def check_language(po, path, is_source, report):
         specific, lcid = catalogue.windows_language(code)
     except ValueError as error:
         report.fail(None, f'{error} (see {os.path.relpath(catalogue.LOCALES, catalogue.ROOT)})',
-                    header_line(path, 'Language'))
+                    header_line(path, 'Language'), kind=('header', 'Language'))
         return
     # The host picks dezariz-LL.dll by the file's name; its resources are the header's language.
     name = os.path.basename(path)[:-len('.po')] if path.endswith('.po') else os.path.basename(path)
@@ -348,7 +406,7 @@ def check_language(po, path, is_source, report):
         says = f'the module for {named[0]} ({named[1]})' if named else 'a module for no language Windows knows'
         report.fail(None, f'Language "{code}" ({specific}, {lcid}) is not the language of the file name: '
                     f'{os.path.basename(path)} makes {says}; rename the file or correct the header',
-                    header_line(path, 'Language'))
+                    header_line(path, 'Language'), kind=('header', 'Language'))
         return
     entry = po.find(catalogue.LANGUAGE_ID, by='msgctxt')
     if entry is None:
@@ -402,7 +460,7 @@ def problems(path, source_path=catalogue.SOURCE_PO, shown=None, notes=None):
             copy = os.path.join(tmp, os.path.basename(path))
             catalogue.save(held, copy)
             held = catalogue.carry_own_lines(catalogue.read_po(copy), po)
-            run_msgfmt(held, copy, fail, own_lines=False)
+            run_msgfmt(held, copy, fail, own_lines=False, origin=path)
             run_pofilter(held, copy, fail)
         check_mnemonics(held, allowed, fail, source, load_allowed_clashes(os.path.splitext(source_path)[0] +
                                                                           '.mnemonic-clashes'), notes=notes)
@@ -413,11 +471,44 @@ def problems(path, source_path=catalogue.SOURCE_PO, shown=None, notes=None):
     return po, report.faults
 
 
+FAULT = re.compile(r'^(?P<file>.+?):(?P<line>\d+): ')
+
+
+def in_line_order(faults, shown):
+    """The PO file's faults by line, then those of other files (the
+    template, the source, an agreement document) in the order found."""
+    def key(line):
+        m = FAULT.match(line)
+        return (0, int(m.group('line'))) if m and m.group('file') == shown else (1, 0)
+    return sorted(faults, key=key)
+
+
+def fit_faults(args, is_source):
+    """fit.py on args.po: its fault lines, and the rest of what it prints."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    cmd = [sys.executable, os.path.join(here, 'fit.py'), '--probe', args.fit, '--po', args.po]
+    if is_source:
+        cmd += ['--write'] if args.write_room else []
+    else:
+        cmd += ['--source', args.source]
+    result = subprocess.run(cmd, capture_output=True, text=True)
+    faults, rest = [], []
+    for line in result.stdout.splitlines():
+        (faults if FAULT.match(line) else rest).append(line)
+    if result.returncode != 0 and not faults:
+        # The measure itself failed (the probe, Wine): no text was judged.
+        said = (result.stderr.strip() or f'exit code {result.returncode}').replace('\n', ' ')
+        faults.append(f'{args.po}:1: the fit check measured nothing: {said}')
+    return faults, rest
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('po')
     parser.add_argument('--template', help='the committed template, which must be what extract makes of PO')
     parser.add_argument('--source', default=catalogue.SOURCE_PO, help='the language a translation translates')
+    parser.add_argument('--fit', metavar='PROBE', help='also measure the texts with this fit_probe.exe')
+    parser.add_argument('--write-room', action='store_true', help='with --fit, on the source: write the room measured')
     args = parser.parse_args()
     notes = []
     try:
@@ -432,7 +523,11 @@ def main():
             if f.read() != extract.template_text(po):
                 failures.append(f'{args.template}:1: not the template of {os.path.basename(args.po)}; '
                                 'run tools/l10n extract')
-    for line in failures:
+    measures = []  # the fit's summary, warnings and notes, after the faults
+    if args.fit:
+        measured, measures = fit_faults(args, os.path.samefile(args.po, args.source))
+        failures += measured
+    for line in in_line_order(failures, args.po) + measures:
         print(line)
     print(f'l10n check: {len(po)} entries of {os.path.basename(args.po)}, '
           f'{len(failures)} problem{"s" if len(failures) != 1 else ""}')

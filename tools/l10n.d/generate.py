@@ -2,7 +2,7 @@
 """Writes the texts of one PO file as the header the resource scripts include,
 or (pseudo) a pseudo-localised PO file made from the Italian one.
 
-  generate.py header [--unchecked] PO OUT.h [SOURCE.po]   (SOURCE: the language PO translates)
+  generate.py header [--unchecked] [--stale FILE]... PO OUT.h [SOURCE.po]   (SOURCE: the language PO translates)
   generate.py pseudo PO OUT.po
 
 header first runs the checks of check.py on PO and makes nothing of a file
@@ -10,6 +10,8 @@ with a fault (--unchecked: the pseudo locale, made here from the checked
 source). String 24000 is written from PO's Language header. For a
 translation it also writes OUT.h's folder's agreement.txt: PO's own
 agreement document in its language's code page, or the Italian one.
+--stale FILE: what the build made of an earlier PO (the module, its debug
+file), removed when PO is refused, so that nothing installs or packs it.
 """
 import os
 import re
@@ -192,9 +194,22 @@ if __name__ == '__main__':
     # --unchecked: the pseudo locale, made here from the checked source (its own msgfmt check is a test).
     checked = '--unchecked' not in args
     args = [arg for arg in args if arg != '--unchecked']
+    stale = []
+    while '--stale' in args[:-1]:
+        at = args.index('--stale')
+        stale.append(args[at + 1])
+        del args[at:at + 2]
     if len(args) not in (3, 4) or args[0] not in ('header', 'pseudo') or (args[0] == 'pseudo' and len(args) == 4):
         sys.exit(__doc__)
     if args[0] == 'header':
-        header(*args[1:], checked=checked)
+        try:
+            header(*args[1:], checked=checked)
+        except BaseException as refusal:
+            # The module of the file's last good state is not this file's.
+            if not isinstance(refusal, SystemExit) or refusal.code not in (0, None):
+                for path in stale:
+                    if os.path.exists(path):
+                        os.remove(path)
+            raise
     else:
         pseudo(*args[1:])
