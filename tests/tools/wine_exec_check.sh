@@ -44,8 +44,12 @@ expect() {
   [ "$(cat "$scratch/err"; echo .)" = "$want_err." ] || bad "$name: stderr is '$(head -c 200 "$scratch/err")'"
 }
 expect "nothing written" 0 "" "" -- 0 0 1
+silent="wine-exec: ${probe##*/} exited"
 expect "a failure that writes nothing, said so" 5 "" \
-  "wine-exec: ${probe##*/} exited 5 without writing a byte (WINEDEBUG=err+all shows what Wine says)"$'\n' -- 5 0 1
+  "$silent 5 without writing a byte (WINEDEBUG=err+all shows what Wine says)"$'\n' -- 5 0 1
+again="$silent 1 without writing a byte, as Wine has ended programs under load; running it once more"
+expect "status 1 without a byte, run once more" 1 "" \
+  "$again"$'\n'"$silent 1 without writing a byte (WINEDEBUG=err+all shows what Wine says)"$'\n' -- 1 0 1
 expect "two lines, exit 3" 3 $'one\ntwo\n' $'err:one\nerr:two\n' -- 3 0 1 one two
 expect "the highest exit code" 255 $'x\n' $'err:x\n' -- 255 0 1 x
 expect "a CR inside a line stays" 0 $'a\rb\n' $'err:a\rb\n' -- 0 0 1 $'a\rb'
