@@ -24,6 +24,7 @@ struct CommandContext {
   const LoadedModule& module;
   std::vector<std::wstring> args;  // the words after the command name
   bool json = false;               // --json: the answer as JSON data
+  bool moduleGiven = false;        // --module before the command named the module
 };
 
 struct HostCommand {
@@ -57,6 +58,9 @@ std::string WindowsError(DWORD code, const std::string& insert = "the file");
 // --version: this program's version (the project's), then the module's
 // version block and build identifier, or why the module cannot be read.
 int PrintProgramVersion(const LoadedModule& module, const std::wstring& modulePath, bool json);
+
+// The loaded image's CodeView record as "SIGNATURE age N"; empty when it has none.
+std::string BuildIdentifier(HMODULE module);
 
 // The arguments of one command: options that take a value, and at most
 // maxPositional other words. Refuses unknown options, an option without its

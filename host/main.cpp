@@ -83,6 +83,7 @@ struct Invocation {
   std::wstring modulePath = host::client::BesideProgram(L"" OUPM_MODULE_NAME);
   bool json = false;
   bool version = false;            // --version: no command follows
+  bool moduleGiven = false;        // --module before the command
   std::vector<std::wstring> args;  // --json taken out
   std::size_t command = 0;         // the index of the command's name in args
 };
@@ -103,7 +104,7 @@ int ReadInvocation(int argc, wchar_t** argv, Invocation* v) {
       v->json = true;
   }
   const std::vector<std::wstring>& args = v->args;
-  bool moduleGiven = false;
+  bool& moduleGiven = v->moduleGiven;
   std::size_t i = 0;
   for (; i < args.size() && args[i].size() > 1 && args[i][0] == L'-' && args[i] != L"--"; ++i) {
     if (IsHelp(args[i])) {
@@ -182,5 +183,6 @@ int wmain(int argc, wchar_t** argv) {
     return FailedWith("cannot load module " + Utf8(v.modulePath), module.error(), Utf8(v.modulePath));
   }
   return command->run(
-      CommandContext{module, std::vector<std::wstring>(v.args.begin() + v.command + 1, v.args.end()), v.json});
+      CommandContext{module, std::vector<std::wstring>(v.args.begin() + v.command + 1, v.args.end()), v.json,
+                     v.moduleGiven});
 }
