@@ -266,5 +266,20 @@ if [ -f "$root/build/win64/bin/dezariz-pseudo.dll" ]; then
 fi
 expect 2 "replay: --module given twice" --module "$module" replay "$trace" --module "$module"
 
+# Each language module through its own proxy: the same strings (24000, the
+# language's number, among them), resources and version block as straight
+# (the build id is the image's own, not a resource).
+for language_proxy in "$bin"/trace/dezariz-*.dll; do
+  name=$(basename "$language_proxy")
+  for command in strings resources version; do
+    straight=$("$wine_exec" "$host" --module "$bin/$name" --json "$command" 2>&1 | grep -v '"path"\|"build_id"')
+    through=$(DEZARIZ_TRACE_TARGET=$(winpath "$bin/$name") "$wine_exec" "$host" --module "$(winpath "$language_proxy")" \
+      --json "$command" 2>&1 | grep -v '"path"\|"build_id"')
+    [ "$straight" = "$through" ] || bad "$name: $command differs through its proxy: $(diff <(echo "$straight") <(echo "$through") | head -n 5)"
+  done
+  grep -q '"id": *24000' <<<"$("$wine_exec" "$host" --module "$bin/$name" --json strings)" || bad "$name has no string 24000"
+done
+ls "$bin"/trace/dezariz-*.dll >/dev/null 2>&1 || bad "no language module has its proxy"
+
 [ $fail -eq 0 ] && echo "ok: the proxy answers as the module, its traces validate and replay, every refusal has its exit code and reason"
 exit $fail
