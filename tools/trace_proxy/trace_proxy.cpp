@@ -38,8 +38,10 @@ constexpr int kLibraryPathCopy = 261;
 // Longer targets are refused: the loader takes no longer path everywhere.
 constexpr std::size_t kLongestTargetPath = MAX_PATH - 1;
 
-// Read on every call: kept in this unit, so the untraced path is two loads and
-// one indirect jump.
+// Read on every call: kept in this unit, so the untraced path is one load, one
+// branch and one indirect jump. `forward` is the target's export while calls
+// go straight to it (loaded, not tracing), null while they need the slow path.
+constinit std::atomic<OupmFunctionPtr> forward{nullptr};
 constinit std::atomic<OupmFunctionPtr> target{nullptr};
 constinit std::atomic<bool> tracing{false};
 
@@ -449,6 +451,12 @@ std::uint64_t MicrosecondsSinceFirstLoad() {
   return ticks / perSecond * 1000000u + ticks % perSecond * 1000000u / perSecond;
 }
 
+// Calls go straight to the target from now on, once it is loaded.
+void StopTracing() {
+  tracing.store(false, std::memory_order_relaxed);
+  forward.store(target.load(std::memory_order_acquire), std::memory_order_release);
+}
+
 // Under lineLock. One write call per line; a write that fails or is short is
 // cut back off, so the file holds whole lines only, and tracing stops with
 // one message saying why.
@@ -462,7 +470,7 @@ bool WriteWhole(const std::string& line) {
   }
   // A short write that reports success is a full drive as well.
   const DWORD error = wrote ? ERROR_DISK_FULL : GetLastError();
-  tracing.store(false, std::memory_order_relaxed);
+  StopTracing();
   LARGE_INTEGER end;
   end.QuadPart = static_cast<LONGLONG>(fileEnd);
   const bool cut = SetFilePointerEx(traceFile, end, nullptr, FILE_BEGIN) && SetEndOfFile(traceFile);
@@ -836,6 +844,7 @@ OupmFunctionPtr LoadTarget() {
                                 image + reinterpret_cast<const IMAGE_DOS_HEADER*>(image)->e_lfanew)
                                 ->OptionalHeader.SizeOfImage;
   target.store(found, std::memory_order_release);
+  if (!tracing.load(std::memory_order_relaxed)) forward.store(found, std::memory_order_release);
   return found;
 }
 
@@ -874,11 +883,20 @@ bool Attach() {
 
 void Detach() {
   AcquireSRWLockExclusive(&lineLock);
-  tracing.store(false, std::memory_order_relaxed);
+  StopTracing();
   if (traceFile != nullptr) CloseHandle(traceFile);
   traceFile = nullptr;
   WriteProcessState();
   ReleaseSRWLockExclusive(&lineLock);
+}
+
+// The first call and every traced one; kept out of line, so the export's
+// straight path saves no registers.
+__attribute__((noinline)) std::intptr_t SlowCall(std::int32_t request, std::uint32_t modelId, std::intptr_t in, void* out) {
+  OupmFunctionPtr call = target.load(std::memory_order_acquire);
+  if (call == nullptr) call = LoadTarget();
+  if (tracing.load(std::memory_order_relaxed)) return TracedCall(call, request, modelId, in, out);
+  return call != nullptr ? call(request, modelId, in, out) : 0;
 }
 
 constinit bool attached = false;
@@ -886,11 +904,8 @@ constinit bool attached = false;
 }  // namespace
 
 extern "C" std::intptr_t OupmFunction(std::int32_t request, std::uint32_t modelId, std::intptr_t in, void* out) {
-  OupmFunctionPtr call = target.load(std::memory_order_acquire);
-  if (call != nullptr && !tracing.load(std::memory_order_relaxed)) return call(request, modelId, in, out);
-  if (call == nullptr) call = LoadTarget();
-  if (tracing.load(std::memory_order_relaxed)) return TracedCall(call, request, modelId, in, out);
-  return call != nullptr ? call(request, modelId, in, out) : 0;
+  if (const OupmFunctionPtr call = forward.load(std::memory_order_acquire)) return call(request, modelId, in, out);
+  return SlowCall(request, modelId, in, out);
 }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
