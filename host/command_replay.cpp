@@ -143,9 +143,8 @@ std::optional<std::string> ReadOut(const Json& line, const char* key, std::vecto
 std::optional<std::string> CheckWidth(const trace::RequestShape& shape, const Call& call, bool exact) {
   if (call.outUnreadable) return std::nullopt;
   if (call.before.size() != call.after.size()) return "out_before and out_after differ in width";
-  const std::uint32_t capacity = shape.in == InKind::kCapacity && call.in.is_number_unsigned()
-                                     ? call.in.get<std::uint32_t>()
-                                     : 0;
+  const std::uint32_t capacity =
+      shape.in == InKind::kCapacity && call.in.is_number_unsigned() ? call.in.get<std::uint32_t>() : 0;
   const std::size_t width = trace::AnswerWidth(shape, capacity);
   if (exact ? call.after.size() != width : call.after.size() > width)
     return "the answer is " + std::to_string(call.after.size()) + " bytes, request " + std::to_string(call.request) +
@@ -329,8 +328,8 @@ std::optional<std::string> ReadHeader(const Json& line, TraceReading* t) {
   const Json id = line.contains("target_build_id") ? line["target_build_id"] : Json(nullptr);
   const std::string recorded = id.is_string() ? id.get<std::string>() : "";
   if (recorded != t->moduleBuildId)
-    t->Warn("recorded against build id " + (recorded.empty() ? std::string("none") : recorded) +
-            ", replayed against " + (t->moduleBuildId.empty() ? std::string("none") : t->moduleBuildId));
+    t->Warn("recorded against build id " + (recorded.empty() ? std::string("none") : recorded) + ", replayed against " +
+            (t->moduleBuildId.empty() ? std::string("none") : t->moduleBuildId));
   return std::nullopt;
 }
 
@@ -396,8 +395,7 @@ std::string ModuleString(const Json& text) { return ToModule(Wide(text.get<std::
 // The skip's reason, or empty when the call can be replayed.
 std::string WhySkipped(const Call& call, const Options& o) {
   if (call.notServed) return "the proxy had no module to forward it to";
-  if (call.outUnreadable || InHoldsUnreadable(call.in))
-    return "the host passed memory the proxy could not read";
+  if (call.outUnreadable || InHoldsUnreadable(call.in)) return "the host passed memory the proxy could not read";
   if (call.request != OUPM_REQ_AUTO_CONFIGURE || call.in.is_null()) return "";
   if (call.in["printer_handle"].get<bool>()) return "1003 read the host's printer, which is not here";
   if (!o.libraryGiven || !o.descriptionGiven)
@@ -411,7 +409,8 @@ const char* UnreadablePath(const Json& reason) {
   static char* pages = [] {
     SYSTEM_INFO system;
     GetSystemInfo(&system);
-    auto* at = static_cast<char*>(VirtualAlloc(nullptr, 2 * system.dwPageSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    auto* at =
+        static_cast<char*>(VirtualAlloc(nullptr, 2 * system.dwPageSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     DWORD old = 0;
     VirtualProtect(at + system.dwPageSize, system.dwPageSize, PAGE_NOACCESS, &old);
     std::memset(at, 'x', system.dwPageSize);
@@ -666,14 +665,14 @@ int Replay(const CommandContext& context) {
                        {L"--description", &o.description, &o.descriptionGiven}},
                       1, &positional, &error))
     return BadInput(error);
-  if (moduleGiven && context.moduleGiven) return BadInput("replay: --module given twice (before and after the command)");
+  if (moduleGiven && context.moduleGiven)
+    return BadInput("replay: --module given twice (before and after the command)");
   if (positional.empty()) return BadInput("replay needs a trace file (see replay --help)");
   const std::wstring tracePath = positional[0];
-  HANDLE file = CreateFileW(tracePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(tracePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    std::fprintf(stderr, "%s:0: cannot be opened: %s\n", Utf8(tracePath).c_str(),
-                 WindowsError(GetLastError()).c_str());
+    std::fprintf(stderr, "%s:0: cannot be opened: %s\n", Utf8(tracePath).c_str(), WindowsError(GetLastError()).c_str());
     return kExitUnreadable;
   }
   LoadedModule own;

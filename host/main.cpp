@@ -182,7 +182,6 @@ int wmain(int argc, wchar_t** argv) {
     if (module.exportMissing()) return Failed(Utf8(v.modulePath) + " has no " OUPM_EXPORT_NAME " export");
     return FailedWith("cannot load module " + Utf8(v.modulePath), module.error(), Utf8(v.modulePath));
   }
-  return command->run(
-      CommandContext{module, std::vector<std::wstring>(v.args.begin() + v.command + 1, v.args.end()), v.json,
-                     v.moduleGiven});
+  return command->run(CommandContext{module, std::vector<std::wstring>(v.args.begin() + v.command + 1, v.args.end()),
+                                     v.json, v.moduleGiven});
 }

@@ -139,8 +139,7 @@ std::size_t ReadableRun(const void* at, std::size_t limit) {
   std::size_t run = 0;
   while (run < limit) {
     MEMORY_BASIC_INFORMATION region;
-    if (address < 0x10000 || VirtualQuery(reinterpret_cast<const void*>(address), &region, sizeof region) == 0)
-      break;
+    if (address < 0x10000 || VirtualQuery(reinterpret_cast<const void*>(address), &region, sizeof region) == 0) break;
     if (region.State != MEM_COMMIT || (region.Protect & kReadable) == 0 ||
         (region.Protect & (PAGE_GUARD | PAGE_NOACCESS)) != 0)
       break;
@@ -288,10 +287,10 @@ void AppendAutoConfigRequest(std::string& line, const void* request, const void*
   // handle, the host's too, only says which source the module reads.
   void* printer = nullptr;
   line += ",\"printer_handle\":";
-  line += out != nullptr && ReadField(out, offsetof(OupmAutoConfigResult, printerHandle), &printer) &&
-                  printer != nullptr
-              ? "true"
-              : "false";
+  line +=
+      out != nullptr && ReadField(out, offsetof(OupmAutoConfigResult, printerHandle), &printer) && printer != nullptr
+          ? "true"
+          : "false";
   line += '}';
 }
 
@@ -558,8 +557,8 @@ class PeFile {
     GetFileSizeEx(file, &length);
     size = static_cast<std::size_t>(length.QuadPart);
     mapping = size > 0 ? CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr) : nullptr;
-    view = mapping != nullptr ? static_cast<const std::uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0))
-                              : nullptr;
+    view =
+        mapping != nullptr ? static_cast<const std::uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) : nullptr;
     if (view == nullptr) error = size > 0 ? GetLastError() : ERROR_BAD_EXE_FORMAT;
     const auto* dos = At<IMAGE_DOS_HEADER>(0);
     nt = dos != nullptr && dos->e_magic == IMAGE_DOS_SIGNATURE ? At<IMAGE_NT_HEADERS64>(dos->e_lfanew) : nullptr;
@@ -892,7 +891,8 @@ void Detach() {
 
 // The first call and every traced one; kept out of line, so the export's
 // straight path saves no registers.
-__attribute__((noinline)) std::intptr_t SlowCall(std::int32_t request, std::uint32_t modelId, std::intptr_t in, void* out) {
+__attribute__((noinline)) std::intptr_t SlowCall(std::int32_t request, std::uint32_t modelId, std::intptr_t in,
+                                                 void* out) {
   OupmFunctionPtr call = target.load(std::memory_order_acquire);
   if (call == nullptr) call = LoadTarget();
   if (tracing.load(std::memory_order_relaxed)) return TracedCall(call, request, modelId, in, out);
