@@ -46,7 +46,8 @@ constinit std::atomic<OupmFunctionPtr> target{nullptr};
 constinit std::atomic<bool> tracing{false};
 
 constinit HMODULE self = nullptr;
-constinit std::uintptr_t targetStart = 0, targetEnd = 0;  // the target's image, set before target
+// The target's image, set before target; threads that race to load it store the same.
+constinit std::atomic<std::uintptr_t> targetStart{0}, targetEnd{0};
 constinit std::atomic_flag targetFailureSaid = ATOMIC_FLAG_INIT;
 // Made by the runtime's start-up before DllMain runs, and gone after its detach.
 std::wstring targetPath;  // the setting, kept from attach for the first call's load
@@ -426,7 +427,8 @@ void AppendPointsTo(std::string& line, const RequestShape& shape, const void* ou
   for (std::uint32_t i = 0; i < slots.count; ++i) {
     const std::uint32_t at = slots.offsets[i];
     const auto pointer = Read<std::uintptr_t>(bytes + at);
-    if (!FollowPointer(std::memcmp(rawBefore + at, bytes + at, sizeof pointer) != 0, pointer, targetStart, targetEnd))
+    if (!FollowPointer(std::memcmp(rawBefore + at, bytes + at, sizeof pointer) != 0, pointer,
+                       targetStart.load(std::memory_order_relaxed), targetEnd.load(std::memory_order_relaxed)))
       continue;
     entries += (entries.empty() ? "\"" : ",\"") + std::to_string(at) + "\":";
     if (pointer == 0) {
@@ -714,13 +716,23 @@ void WriteProcessState() {
   SetEnvironmentVariableW(kStateVariable, text.c_str());
 }
 
+// A path past the classic limit opens through the long form.
+std::wstring LongForm(const std::wstring& path) {
+  if (path.size() < MAX_PATH || path.rfind(L"\\\\", 0) == 0) return path;
+  const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  std::wstring full(n, L'\0');
+  if (n == 0 || GetFullPathNameW(path.c_str(), n, full.data(), nullptr) == 0) return path;
+  full.resize(n - 1);
+  return L"\\\\?\\" + full;
+}
+
 // The process's own file: {pid} replaced, and a folder given a name of the
 // program and the process.
 std::wstring TraceFileOfProcess(std::wstring setting) {
   const std::wstring pid = std::to_wstring(GetCurrentProcessId());
   for (std::size_t at; (at = setting.find(kPidPlaceholder)) != std::wstring::npos;)
     setting.replace(at, std::size(kPidPlaceholder) - 1, pid);
-  const DWORD attributes = GetFileAttributesW(setting.c_str());
+  const DWORD attributes = GetFileAttributesW(LongForm(setting).c_str());
   const bool folder = setting.back() == L'\\' || setting.back() == L'/' ||
                       (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
   if (!folder) return setting;
@@ -733,16 +745,6 @@ std::wstring TraceFileOfProcess(std::wstring setting) {
   if (stem.empty()) stem = L"process";
   if (setting.back() != L'\\' && setting.back() != L'/') setting += L'\\';
   return setting + L"dezariz-trace-" + stem + L"-" + pid + L".jsonl";
-}
-
-// A path past the classic limit opens through the long form.
-std::wstring LongForm(const std::wstring& path) {
-  if (path.size() < MAX_PATH || path.rfind(L"\\\\", 0) == 0) return path;
-  const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  std::wstring full(n, L'\0');
-  if (n == 0 || GetFullPathNameW(path.c_str(), n, full.data(), nullptr) == 0) return path;
-  full.resize(n - 1);
-  return L"\\\\?\\" + full;
 }
 
 // Where the file ends in whole lines: a previous load cut off mid-line (its
@@ -838,10 +840,12 @@ OupmFunctionPtr LoadTarget() {
     return nullptr;
   }
   const auto* image = reinterpret_cast<const std::uint8_t*>(module);
-  targetStart = reinterpret_cast<std::uintptr_t>(image);
-  targetEnd = targetStart + reinterpret_cast<const IMAGE_NT_HEADERS64*>(
-                                image + reinterpret_cast<const IMAGE_DOS_HEADER*>(image)->e_lfanew)
-                                ->OptionalHeader.SizeOfImage;
+  const auto start = reinterpret_cast<std::uintptr_t>(image);
+  targetStart.store(start, std::memory_order_relaxed);
+  targetEnd.store(start + reinterpret_cast<const IMAGE_NT_HEADERS64*>(
+                              image + reinterpret_cast<const IMAGE_DOS_HEADER*>(image)->e_lfanew)
+                              ->OptionalHeader.SizeOfImage,
+                  std::memory_order_relaxed);
   target.store(found, std::memory_order_release);
   if (!tracing.load(std::memory_order_relaxed)) forward.store(found, std::memory_order_release);
   return found;
