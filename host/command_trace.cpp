@@ -381,14 +381,20 @@ class Differ {
       ++parts;
       Emit(&a, &b, what, va, vb);
     };
+    // Another request, or the same one asked otherwise, answers otherwise
+    // as a matter of course: the answer is compared only for the same question.
     part("request", a.request, b.request);
-    part("model_id", a.model, b.model);
-    part("in", a.in, b.in);
-    part("out_before", a.outBefore, b.outBefore);
-    part("never_returned", a.neverReturned, b.neverReturned);
-    part("out_after", a.outAfter, b.outAfter);
-    part("points_to", a.pointsTo, b.pointsTo);
-    part("returned", a.returned, b.returned);
+    if (parts == before) {
+      part("model_id", a.model, b.model);
+      part("in", a.in, b.in);
+    }
+    if (parts == before) {
+      part("out_before", a.outBefore, b.outBefore);
+      part("never_returned", a.neverReturned, b.neverReturned);
+      part("out_after", a.outAfter, b.outAfter);
+      part("points_to", a.pointsTo, b.pointsTo);
+      part("returned", a.returned, b.returned);
+    }
     (parts == before ? agree : parted) += 1;
   }
   void OnlyIn(const TraceCall& call, bool inA) {
@@ -624,8 +630,9 @@ constexpr HostVerb kTraceVerbs[] = {
      "  --align seq          pair the calls by seq (the default)\n"
      "  --align content      pair the calls by request, model and in, looking up to 64 calls ahead\n"
      "                       for the next pair, so an inserted or dropped call shows as such\n"
-     "  One line per difference: the request, model_id, in, out_before, out_after, points_to,\n"
-     "  returned or never_returned of a pair, or a call only in one trace; then a summary.\n"
+     "  One line per difference of a pair: its request; for the same request, its model_id or in;\n"
+     "  for the same question, its out_before, never_returned, out_after, points_to or returned.\n"
+     "  A call only in one trace is a line too; then a summary.\n"
      "  Threads and times are not compared. Exits 0 when the two agree, 1 when they part, 2 when\n"
      "  either is unreadable (one 'TRACE:LINE: reason' line on stderr).\n",
      "trace diff tests/trace/samples/session.jsonl tests/trace/samples/session.jsonl --align content", Diff},
