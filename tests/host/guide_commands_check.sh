@@ -29,7 +29,7 @@ commands=$(awk '
     sub(/[[:space:]]+#[[:space:]].*$/, "", line)
     gsub(/^[[:space:]]+/, "", line)
     print line
-  }' "$guide" | grep -E '^(DEZARIZ_TRACE_[A-Z]+=[^ ]+ )*tools/host |^python3 ')
+  }' "$guide" | grep -E '^(DEZARIZ_TRACE_[A-Z]+=[^ ]+ +)*tools/host |^python3 ')
 [ -n "$commands" ] || bad "no tools/host command found in $guide"
 
 count=0

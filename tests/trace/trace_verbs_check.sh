@@ -148,6 +148,14 @@ assert len(lines) == 4 and all(valid(json.loads(line)) for line in lines), lines
   "$scratch/trim-json.jsonl" || bad "trim --json does not write a valid trace"
 
 
+# A full disk: trim says so and fails (straight under Wine, since wine-exec
+# takes the program's output into a file of its own).
+WINEPREFIX=${WINEPREFIX:-$(dirname "$wine_exec")/../build/wine-prefix} WINEDEBUG=-all \
+  /usr/lib/wine/wine64 "$host" trace trim "$one" --seq 1-29 >/dev/full 2>"$scratch/err"
+got=$?
+[ "$got" = 1 ] && grep -q "cannot write to standard output" "$scratch/err" ||
+  bad "trim to a full disk exited $got: $(cat "$scratch/err")"
+
 # The shipped sample and a trace of 16 threads, whatever format the proxy writes.
 expect 0 ": ([0-9]+) calls, 0 never returned" trace stats "$sample"
 sample_calls=$(run trace stats "$sample" | sed -n '1s/.*: \([0-9]*\) calls,.*/\1/p')
