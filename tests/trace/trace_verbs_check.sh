@@ -180,6 +180,51 @@ run trace trim "$threads_trace" --seq 100-300 >"$scratch/threads-seq.jsonl"
 expect 0 "^201 calls against .*: 201 same, 0 different, 0 skipped$" replay "$scratch/threads-seq.jsonl" "${with[@]}"
 expect 1 "only in A" trace diff "$threads_trace" "$scratch/threads-seq.jsonl"
 
+# Bounded memory: a trace ten times as long, and one whose first call never
+# returned (which holds up the calls after it, up to the reorder window),
+# cost stats no more memory than a short one, give or take.
+/usr/bin/python3 - "$scratch" <<'PY'
+import json, sys
+def line(d):
+    return json.dumps(d, separators=(",", ":")) + "\n"
+def write(path, calls, hung):
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write(line({"format": "dezariz-trace-2", "load": 1, "process_id": 7, "ansi_code_page": 1252,
+                      "proxy_version": "1.1.0", "target": "C:\\Driver\\dezariz-real.dll", "target_file_version": None,
+                      "target_product_version": None, "target_build_id": None}))
+        seq = 0
+        if hung:
+            seq = 1
+            f.write(line({"seq": 1, "phase": "begin", "load": 1, "thread": 9, "start_us": 1, "request": 1003,
+                          "model_id": 8742, "in": {"size": 32, "library_path": "C:\\q.dll", "printer_handle": False},
+                          "out_before": "00" * 104}))
+        for i in range(calls):
+            seq += 1
+            f.write(line({"seq": seq, "phase": "begin", "load": 1, "thread": 10 + i % 16, "start_us": 10 * seq,
+                          "request": 1007, "model_id": 8742, "in": ["KTPaperTrayConfiguration", "1TrayModule"],
+                          "out_before": "00000000"}))
+            f.write(line({"seq": seq, "phase": "end", "thread": 10 + i % 16, "end_us": 10 * seq + 3,
+                          "out_after": "fb2a0000", "returned": 11003}))
+write(sys.argv[1] + "/short.jsonl", 20000, False)
+write(sys.argv[1] + "/long.jsonl", 100000, False)
+write(sys.argv[1] + "/hung.jsonl", 100000, True)
+PY
+peak() {  # peak TRACE: the host's peak resident KiB for trace stats --json, its output in $scratch/out
+  WINEPREFIX=${WINEPREFIX:-$(dirname "$wine_exec")/../build/wine-prefix} WINEDEBUG=-all /usr/bin/time -f %M \
+    -o "$scratch/peak" /usr/lib/wine/wine64 "$host" --json trace stats "$1" >"$scratch/out" 2>"$scratch/err" ||
+    bad "stats of $1 failed: $(cat "$scratch/err")"
+  cat "$scratch/peak"
+}
+short=$(peak "$scratch/short.jsonl")
+long=$(peak "$scratch/long.jsonl")
+json_holds "stats of 100000 calls" 'r["calls"] == 100000 and r["never_returned"] == 0'
+hung=$(peak "$scratch/hung.jsonl")
+json_holds "stats of 100000 calls behind one that never returned" 'r["calls"] == 100001 and r["never_returned"] == 1 and r["by_request"][0]["request"] == 1003'
+echo "peak resident KiB for trace stats: 20000 calls $short, 100000 calls $long, 100000 behind a hung call $hung (bound: the first + 32768)"
+[ "$long" -lt $((short + 32768)) ] && [ "$hung" -lt $((short + 32768)) ] ||
+  bad "trace stats' memory grows with the trace: $short KiB for 20000 calls, $long and $hung KiB for 100000"
+expect 0 '^seq 1  thread 9 .*request 1003 .*NEVER RETURNED$' trace dump "$scratch/hung.jsonl" --request 1003
+
 # Help, and refusals: one line on stderr, exit 2.
 for args in "trace --help" "help trace" "trace dump --help" "help trace stats" "trace diff -h"; do
   out=$(run $args); got=$?
