@@ -75,7 +75,7 @@ void PrintVerbHelp(const HostCommand& c, const HostVerb& v) {
               v.usage, v.summary);
   if (v.details[0] != '\0') std::printf("\n%s", v.details);
   const std::string prefix = InstalledPrefix();
-  std::printf("\nexample:\n  %s %s %s\n", prefix.empty() ? "tools/host" : "dezariz-host", c.name, v.example);
+  std::printf("\nexample:\n  %s %s\n", prefix.empty() ? "tools/host" : "dezariz-host", v.example);
 }
 
 int RunVerb(const HostCommand& command, const CommandContext& context) {

@@ -33,7 +33,7 @@ struct HostVerb {
   const char* usage;
   const char* summary;
   const char* details;
-  const char* example;
+  const char* example;                        // one command line, the command's name included
   int (*run)(const CommandContext& context);  // given the words after the verb
 };
 

@@ -231,6 +231,12 @@ for args in "trace --help" "help trace" "trace dump --help" "help trace stats" "
   [ "$got" = 0 ] && grep -q "^usage: dezariz-host .*trace" <<<"$out" || bad "'$args' exited $got or printed no usage"
 done
 grep -q "^    trim " <<<"$(run trace --help)" || bad "trace --help does not list its verbs"
+# Each verb's example runs as its help prints it, from the source folder.
+for verb in dump stats diff trim; do
+  example=$(run trace "$verb" --help | sed -n '/^example:/{n;s/^  //p;}')
+  [[ $example == "tools/host trace $verb "* ]] || bad "trace $verb --help's example is '$example'"
+  (cd "$here/../.." && eval "$example") >/dev/null 2>&1 || bad "trace $verb --help's example fails: $example"
+done
 grep -q "^usage: .* trace dump TRACE" <<<"$(run trace dump --help)" || bad "trace dump --help is not the verb's help"
 while IFS='|' read -r pattern args; do
   [ -z "$pattern" ] && continue
