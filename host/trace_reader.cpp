@@ -329,7 +329,7 @@ bool TraceReader::TakeLine(const std::string& text, TraceProblem* problem) {
   }
   if (entry.seq != lastSeq + 1)
     Warn(number, "seq " + std::to_string(entry.seq) + " follows " + std::to_string(lastSeq) + ": " +
-                     std::to_string(entry.seq - lastSeq - 1) + " calls are not in the trace");
+                     std::to_string(entry.seq - lastSeq - 1) + " missing");
   lastSeq = entry.seq;
   TraceCall call;
   call.line = number;
@@ -347,6 +347,7 @@ bool TraceReader::TakeLine(const std::string& text, TraceProblem* problem) {
     Warn(number, "seq " + std::to_string(entry.seq) + " names load " + std::to_string(entry.load) + " under load " +
                      std::to_string(currentLoad) + "'s header");
   if (entry.kind == TraceEntry::Kind::kBegin) {
+    if (v.contains("points_to")) call.pointsTo = v["points_to"];
     pending.emplace(entry.seq, std::move(call));
     return true;
   }

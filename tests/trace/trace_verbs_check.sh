@@ -123,14 +123,41 @@ expect 2 "missing\.jsonl:0: cannot be opened" trace diff "$scratch/missing.jsonl
 sed '1d' "$one" >"$scratch/headless.jsonl"
 expect 2 "headless\.jsonl:1: not a trace" trace stats "$scratch/headless.jsonl"
 
+# Faults in a trace: warned about where the calls stay readable, else one
+# TRACE:LINE: reason line and exit 2.
+h1='{"format":"dezariz-trace-1","proxy_version":"1.0.0","target":"m.dll","target_file_version":null,"target_product_version":null,"target_build_id":null}'
+h2='{"format":"dezariz-trace-2","load":1,"process_id":7,"ansi_code_page":1252}'
+c1() { echo "{\"seq\":$1,\"thread\":1,\"time_us\":$1,\"request\":1007,\"model_id\":8742,\"in\":null,\"out_before\":\"00000000\",\"out_after\":\"${2:-fa2a0000}\",\"returned\":11002}"; }
+while IFS='|' read -r want pattern content; do
+  [ -z "$want" ] && continue
+  eval "printf '%b' \"$content\"" >"$scratch/fault.jsonl"
+  run trace stats "$scratch/fault.jsonl" >/dev/null; got=$?
+  [ "$got" = "$want" ] && grep -qE -- "fault\.jsonl:$pattern" "$scratch/err" ||
+    bad "a trace with /$pattern/: exit $got, expected $want: $(cat "$scratch/err")"
+done <<'EOF_FAULTS'
+0|3: seq 3 follows 1: 1 missing$|$h1\n$(c1 1)\n$(c1 3)\n
+0|2: the end of seq 5 has no begin before it$|$h2\n{\"seq\":5,\"phase\":\"end\",\"thread\":1,\"end_us\":9,\"returned\":0}\n
+0|3: cut here, 2 whole lines read$|$h1\n$(c1 1)\n{\"seq\":2,
+2|3: seq 1 after 2$|$h1\n$(c1 2)\n$(c1 1)\n
+2|1: format "dezariz-trace-9" is not one this host reads$|{\"format\":\"dezariz-trace-9\"}\n
+2|2: a second header$|$h1\n$h1\n
+2|2: a dezariz-trace-2 header in a dezariz-trace-1 trace$|$h1\n$h2\n
+2|2: phase is neither "begin" nor "end"$|$h2\n{\"seq\":1,\"load\":1}\n
+2|2: out_after is not lowercase hex$|$h1\n$(c1 1 FA2A0000)\n
+2|1: empty file, not a trace$|
+2|1: no whole line, not a trace$|$h1
+EOF_FAULTS
+head -c 1100000 /dev/zero | tr '\0' ' ' >"$scratch/fault.jsonl"
+expect 2 "fault\.jsonl:1: a line longer than 1048576 bytes" trace dump "$scratch/fault.jsonl"
+
 # trim: headers kept, the calls chosen (both lines of a format-2 call), whole
 # lines only, and the result replays.
 run trace trim "$one" --request 1006 >"$scratch/trim-1006.jsonl" || bad "trim --request 1006 failed: $(cat "$scratch/err")"
 [ "$(sed -n 's/^{"seq":\([0-9]*\),.*/\1/p; s/^{"format".*/H/p' "$scratch/trim-1006.jsonl" | tr '\n' ' ')" = "H 27 28 " ] ||
   bad "trim --request 1006 kept other lines: $(cut -c1-60 "$scratch/trim-1006.jsonl")"
-expect 0 "^2 calls against .*: 2 same, 0 different, 0 skipped$" replay "$scratch/trim-1006.jsonl"
+expect 0 "^2 calls against .*: 2 same, 0 different, 0 skipped" replay "$scratch/trim-1006.jsonl"
 run trace trim "$one" --seq 25-29 >"$scratch/trim-seq.jsonl"
-expect 0 "^5 calls against .*: 5 same, 0 different, 0 skipped$" replay "$scratch/trim-seq.jsonl" "${with[@]}"
+expect 0 "^5 calls against .*: 5 same, 0 different, 0 skipped" replay "$scratch/trim-seq.jsonl" "${with[@]}"
 run trace trim "$two" --request 1003 >"$scratch/trim-two.jsonl"
 [ "$(grep -c '"format"' "$scratch/trim-two.jsonl") $(grep -c '"phase"' "$scratch/trim-two.jsonl")" = "2 4" ] ||
   bad "trim of a format-2 trace did not keep both headers and both lines of each call: $(cut -c1-60 "$scratch/trim-two.jsonl")"
@@ -162,7 +189,7 @@ sample_calls=$(run trace stats "$sample" | sed -n '1s/.*: \([0-9]*\) calls,.*/\1
 [ "$(lines '^seq [0-9]+ ' trace dump "$sample")" = "$sample_calls" ] || bad "dump of the sample does not show its $sample_calls calls"
 expect 0 "aligned by content: $sample_calls agree, 0 part" trace diff "$sample" "$sample" --align content
 run trace trim "$sample" --request 1007 >"$scratch/sample-1007.jsonl"
-expect 0 " 0 different, 0 skipped$" replay "$scratch/sample-1007.jsonl"
+expect 0 " 0 different, 0 skipped" replay "$scratch/sample-1007.jsonl"
 
 threads_trace=$scratch/threads.jsonl
 made=$(DEZARIZ_TRACE_TARGET=$(winpath "$bin/dezariz.dll") DEZARIZ_TRACE_FILE=$(winpath "$threads_trace") \
@@ -175,9 +202,9 @@ shape trace-dump trace dump "$threads_trace" --request 1005
 json_holds "dump of 16 threads, request 1005" 'r["calls_shown"] > 0 and all(c["request"] == 1005 and c["answer"] and c["answer"][0]["key"] > 0 for c in r["calls"]) and sorted(c["seq"] for c in r["calls"]) == [c["seq"] for c in r["calls"]]'
 expect 0 "aligned by seq: $made agree, 0 part" trace diff "$threads_trace" "$threads_trace"
 run trace trim "$threads_trace" --request 1007 >"$scratch/threads-1007.jsonl"
-expect 0 " 0 different, 0 skipped$" replay "$scratch/threads-1007.jsonl"
+expect 0 " 0 different, 0 skipped" replay "$scratch/threads-1007.jsonl"
 run trace trim "$threads_trace" --seq 100-300 >"$scratch/threads-seq.jsonl"
-expect 0 "^201 calls against .*: 201 same, 0 different, 0 skipped$" replay "$scratch/threads-seq.jsonl" "${with[@]}"
+expect 0 "^201 calls against .*: 201 same, 0 different, 0 skipped" replay "$scratch/threads-seq.jsonl" "${with[@]}"
 expect 1 "only in A" trace diff "$threads_trace" "$scratch/threads-seq.jsonl"
 
 # Bounded memory: a trace ten times as long, and one whose first call never
