@@ -125,7 +125,10 @@ expect 2 "headless\.jsonl:1: not a trace" trace stats "$scratch/headless.jsonl"
 
 # Faults in a trace: warned about where the calls stay readable, else one
 # TRACE:LINE: reason line and exit 2.
+# h1, h2 and c1 are read through the table's eval.
+# shellcheck disable=SC2034
 h1='{"format":"dezariz-trace-1","proxy_version":"1.0.0","target":"m.dll","target_file_version":null,"target_product_version":null,"target_build_id":null}'
+# shellcheck disable=SC2034
 h2='{"format":"dezariz-trace-2","load":1,"process_id":7,"ansi_code_page":1252}'
 c1() { echo "{\"seq\":$1,\"thread\":1,\"time_us\":$1,\"request\":1007,\"model_id\":8742,\"in\":null,\"out_before\":\"00000000\",\"out_after\":\"${2:-fa2a0000}\",\"returned\":11002}"; }
 while IFS='|' read -r want pattern content; do
