@@ -27,6 +27,17 @@ struct CommandContext {
   bool moduleGiven = false;        // --module before the command named the module
 };
 
+// One verb of a command made of verbs (trace dump, trace stats ...): it has
+// a help of its own, reached as COMMAND VERB --help or help COMMAND VERB.
+struct HostVerb {
+  const char* name;
+  const char* usage;
+  const char* summary;
+  const char* details;
+  const char* example;                        // one command line, the command's name included
+  int (*run)(const CommandContext& context);  // given the words after the verb
+};
+
 struct HostCommand {
   const char* name;
   const char* usage;    // arguments, as shown by the help
@@ -37,11 +48,19 @@ struct HostCommand {
   bool needsModule = true;
   // Details made from a table at run time, printed after the fixed ones.
   std::string (*tableDetails)() = nullptr;
+  // A command made of verbs: its run is RunVerb, which dispatches on the first word.
+  const HostVerb* verbs = nullptr;
+  std::size_t verbCount = 0;
 };
 
 bool RegisterCommand(const HostCommand* command);
 const std::vector<const HostCommand*>& Commands();
 void PrintCommandHelp(const HostCommand& command);
+// The verb named so, or null.
+const HostVerb* FindVerb(const HostCommand& command, const std::wstring& name);
+void PrintVerbHelp(const HostCommand& command, const HostVerb& verb);
+// The run of a command made of verbs.
+int RunVerb(const HostCommand& command, const CommandContext& context);
 
 // Each prints one line "dezariz-host: <message>" on stderr and returns the exit code.
 // The installed folder (PREFIX, above bin\) when this program runs from an
