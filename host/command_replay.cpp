@@ -16,6 +16,7 @@
 #include "host/command.h"
 #include "host/json.h"
 #include "host/text.h"
+#include "host/trace_reader.h"
 #include "tools/trace_proxy/trace_shapes.h"
 
 namespace host {
@@ -43,44 +44,11 @@ struct Call {
   Json returned;
 };
 
-struct Unreadable {
-  std::size_t line;
-  std::string reason;
-};
-
 std::wstring Wide(const std::string& utf8) {
   const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring out(n > 0 ? n : 0, L'\0');
   if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
   return out;
-}
-
-bool FromHex(const std::string& text, std::vector<std::uint8_t>* bytes) {
-  if (text.size() % 2 != 0) return false;
-  bytes->clear();
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    int v = 0;
-    for (std::size_t k = i; k < i + 2; ++k) {
-      const char c = text[k];
-      const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-      if (d < 0) return false;
-      v = v * 16 + d;
-    }
-    bytes->push_back(static_cast<std::uint8_t>(v));
-  }
-  return true;
-}
-
-std::string Hex(const std::uint8_t* bytes, std::size_t size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < size; ++i) out += {kDigits[bytes[i] >> 4], kDigits[bytes[i] & 15]};
-  return out;
-}
-
-// What the proxy writes for host memory it could not read.
-bool IsUnreadable(const Json& v) {
-  return v.is_object() && v.size() == 1 && v.contains("unreadable") && v["unreadable"].is_string();
 }
 
 bool IsTextOrNull(const Json& v) { return v.is_null() || v.is_string() || IsUnreadable(v); }
@@ -241,38 +209,6 @@ std::optional<std::string> ReadEnd(const Json& line, Call* call) {
   call->notServed = line.contains("not_served") && line["not_served"] == true;
   return ReadAnswer(line, call);
 }
-
-// The lines of a file, one at a time: a whole line ends in LF; what follows
-// the last LF is a cut line (a host that crashed mid-write).
-class LineReader {
- public:
-  explicit LineReader(HANDLE file) : file(file) {}
-  // False at the end; `cut` then says whether a partial line was left over.
-  bool Next(std::string* line, bool* cut) {
-    for (;;) {
-      const std::size_t lf = buffer.find('\n', start);
-      if (lf != std::string::npos) {
-        line->assign(buffer, start, lf - start);
-        start = lf + 1;
-        return true;
-      }
-      buffer.erase(0, start);
-      start = 0;
-      char chunk[65536];
-      DWORD got = 0;
-      if (!ReadFile(file, chunk, sizeof chunk, &got, nullptr) || got == 0) {
-        *cut = !buffer.empty();
-        return false;
-      }
-      buffer.append(chunk, got);
-    }
-  }
-
- private:
-  HANDLE file;
-  std::string buffer;
-  std::size_t start = 0;
-};
 
 // The trace as it is read: its format, where its seq and loads have got to,
 // the calls that began and have not ended, and what it warns about.
@@ -620,15 +556,14 @@ void ReplayOne(const LoadedModule& module, const Call& call, Options* o, Tally* 
 }
 
 // Reads the trace line by line and replays each call as soon as it is whole.
-std::optional<Unreadable> ReplayTrace(HANDLE file, const LoadedModule& module, Options* o, TraceReading* t,
+std::optional<TraceProblem> ReplayTrace(TraceLines& lines, const LoadedModule& module, Options* o, TraceReading* t,
                                       Tally* tally) {
-  LineReader lines(file);
   std::string text;
-  bool cut = false;
-  while (lines.Next(&text, &cut)) {
+  TraceProblem problem;
+  while (lines.Next(&text, &problem)) {
     ++t->number;
     const Json line = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (line.is_discarded()) return Unreadable{t->number, "not a JSON value"};
+    if (line.is_discarded()) return TraceProblem{t->number, "not a JSON value"};
     std::optional<Call> ready;
     std::optional<std::string> reason;
     try {
@@ -636,10 +571,12 @@ std::optional<Unreadable> ReplayTrace(HANDLE file, const LoadedModule& module, O
     } catch (const nlohmann::json::exception&) {  // a field of the wrong type that the checks let by
       reason = "a field has the wrong type";
     }
-    if (reason) return Unreadable{t->number, *reason};
+    if (reason) return TraceProblem{t->number, *reason};
     if (ready) ReplayOne(module, *ready, o, tally);
   }
-  if (t->number == 0) return Unreadable{1, cut ? "cut in its first line, not a trace" : "empty file, not a trace"};
+  if (!problem.reason.empty()) return problem;
+  const bool cut = lines.cut();
+  if (t->number == 0) return TraceProblem{1, cut ? "cut in its first line, not a trace" : "empty file, not a trace"};
   if (cut) {
     const std::size_t whole = t->number++;
     t->Warn("cut here, " + std::to_string(whole) + " whole lines read");
@@ -669,17 +606,16 @@ int Replay(const CommandContext& context) {
     return BadInput("replay: --module given twice (before and after the command)");
   if (positional.empty()) return BadInput("replay needs a trace file (see replay --help)");
   const std::wstring tracePath = positional[0];
-  HANDLE file = CreateFileW(tracePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    std::fprintf(stderr, "%s:0: cannot be opened: %s\n", Utf8(tracePath).c_str(), WindowsError(GetLastError()).c_str());
+  TraceLines lines;
+  TraceProblem problem;
+  if (!lines.Open(tracePath, &problem)) {
+    std::fprintf(stderr, "%s:%zu: %s\n", Utf8(tracePath).c_str(), problem.line, problem.reason.c_str());
     return kExitUnreadable;
   }
   LoadedModule own;
   const LoadedModule* module = &context.module;
   if (moduleGiven) {
     if (!own.Load(o.modulePath)) {
-      CloseHandle(file);
       if (own.exportMissing()) return Failed(Utf8(o.modulePath) + " has no " OUPM_EXPORT_NAME " export");
       return FailedWith("cannot load module " + Utf8(o.modulePath), own.error());
     }
@@ -690,8 +626,7 @@ int Replay(const CommandContext& context) {
   t.shownPath = Utf8(tracePath);
   t.moduleBuildId = BuildIdentifier(module->handle());
   Tally tally;
-  const std::optional<Unreadable> unreadable = ReplayTrace(file, *module, &o, &t, &tally);
-  CloseHandle(file);
+  const std::optional<TraceProblem> unreadable = ReplayTrace(lines, *module, &o, &t, &tally);
   if (unreadable) {
     std::fprintf(stderr, "%s:%zu: %s\n", t.shownPath.c_str(), unreadable->line, unreadable->reason.c_str());
     return kExitUnreadable;

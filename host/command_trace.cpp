@@ -110,6 +110,7 @@ Json CallJson(const TraceCall& call, UINT codePage) {
           {"answer", DecodeAnswer(call, codePage)},
           {"returned", call.returned},
           {"never_returned", call.neverReturned},
+          {"not_served", call.notServed},
           {"out_before", call.outBefore},
           {"out_after", call.outAfter}};
 }
@@ -123,7 +124,8 @@ std::string CallLine(const TraceCall& call, UINT codePage) {
           (name.is_null() ? std::string("routed nowhere") : name.get<std::string>()) + ")";
   line += "  model " + std::to_string(call.model) + "  in " + InlineJson(call.in);
   if (call.neverReturned) return line + "  NEVER RETURNED";
-  return line + "  answer " + InlineJson(DecodeAnswer(call, codePage)) + "  returned " + InlineJson(call.returned);
+  line += "  answer " + InlineJson(DecodeAnswer(call, codePage)) + "  returned " + InlineJson(call.returned);
+  return call.notServed ? line + "  NOT SERVED (the proxy had no module)" : line;
 }
 
 std::string LoadLine(const TraceLoad& load) {
@@ -391,6 +393,7 @@ class Differ {
     if (parts == before) {
       part("out_before", a.outBefore, b.outBefore);
       part("never_returned", a.neverReturned, b.neverReturned);
+      part("not_served", a.notServed, b.notServed);
       part("out_after", a.outAfter, b.outAfter);
       part("points_to", a.pointsTo, b.pointsTo);
       part("returned", a.returned, b.returned);
@@ -631,7 +634,8 @@ constexpr HostVerb kTraceVerbs[] = {
      "  --align content      pair the calls by request, model and in, looking up to 64 calls ahead\n"
      "                       for the next pair, so an inserted or dropped call shows as such\n"
      "  One line per difference of a pair: its request; for the same request, its model_id or in;\n"
-     "  for the same question, its out_before, never_returned, out_after, points_to or returned.\n"
+     "  for the same question, its out_before, never_returned, not_served, out_after, points_to\n"
+     "  or returned.\n"
      "  A call only in one trace is a line too; then a summary.\n"
      "  Threads and times are not compared. Exits 0 when the two agree, 1 when they part, 2 when\n"
      "  either is unreadable (one 'TRACE:LINE: reason' line on stderr).\n",

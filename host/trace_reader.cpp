@@ -27,17 +27,10 @@ bool IsUnsigned(const Json& v, unsigned long long greatest) {
   return v.is_number_unsigned() && v.get<unsigned long long>() <= greatest;
 }
 
-bool IsLowerHex(const std::string& text) {
-  if (text.size() % 2 != 0) return false;
-  for (const char c : text)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  return true;
+bool IsBytes(const Json& v) {
+  std::vector<std::uint8_t> bytes;
+  return (v.is_string() && FromHex(v.get_ref<const std::string&>(), &bytes)) || IsUnreadable(v);
 }
-
-// What the proxy writes for a value it could not read without faulting.
-bool IsUnreadable(const Json& v) { return v.is_object() && v.size() == 1 && v.contains("unreadable"); }
-
-bool IsBytes(const Json& v) { return (v.is_string() && IsLowerHex(v.get<std::string>())) || IsUnreadable(v); }
 
 std::optional<std::string> Need(const Json& line, std::initializer_list<const char*> keys) {
   for (const char* key : keys)
@@ -64,21 +57,11 @@ std::optional<std::string> CheckCallFields(const Json& line) {
   return std::nullopt;
 }
 
+// Fields the line checks have let by, so the hex is good.
 std::vector<std::uint8_t> Bytes(const Json& hex) {
   std::vector<std::uint8_t> bytes;
-  if (!hex.is_string()) return bytes;
-  const std::string& text = hex.get_ref<const std::string&>();
-  const auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2)
-    bytes.push_back(static_cast<std::uint8_t>(digit(text[i]) * 16 + digit(text[i + 1])));
+  if (hex.is_string()) FromHex(hex.get_ref<const std::string&>(), &bytes);
   return bytes;
-}
-
-std::string Hex(const std::uint8_t* bytes, std::size_t size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < size; ++i) out += {kDigits[bytes[i] >> 4], kDigits[bytes[i] & 15]};
-  return out;
 }
 
 // The module's bytes in the recording process's code page, as UTF-8.
@@ -167,6 +150,32 @@ Json Keywords(const std::vector<std::uint8_t>& b, UINT codePage) {
 }
 
 }  // namespace
+
+std::string Hex(const std::uint8_t* bytes, std::size_t size) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(2 * size);
+  for (std::size_t i = 0; i < size; ++i) out += {kDigits[bytes[i] >> 4], kDigits[bytes[i] & 15]};
+  return out;
+}
+
+bool FromHex(const std::string& text, std::vector<std::uint8_t>* bytes) {
+  if (text.size() % 2 != 0) return false;
+  const auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+  bytes->clear();
+  bytes->reserve(text.size() / 2);
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const int high = digit(text[i]), low = digit(text[i + 1]);
+    if (high < 0 || low < 0) return false;
+    bytes->push_back(static_cast<std::uint8_t>(high * 16 + low));
+  }
+  return true;
+}
+
+// What the proxy writes for a value it could not read without faulting.
+bool IsUnreadable(const Json& v) {
+  return v.is_object() && v.size() == 1 && v.contains("unreadable") && v["unreadable"].is_string();
+}
 
 TraceLines::~TraceLines() {
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
@@ -315,6 +324,7 @@ bool TraceReader::TakeLine(const std::string& text, TraceProblem* problem) {
     call.outAfter = v.contains("out_after") ? v["out_after"] : Json(nullptr);
     if (v.contains("points_to")) call.pointsTo = v["points_to"];
     call.returned = v["returned"];
+    call.notServed = v.contains("not_served") && v["not_served"] == true;
     call.endUs = v["end_us"].get<std::uint64_t>();
     call.traceBytes += bytes;
     Item item;
@@ -412,7 +422,8 @@ Json RequestName(std::int32_t request) {
 
 Json DecodeAnswer(const TraceCall& call, UINT codePage) {
   const RequestShape* shape = FindRequestShape(call.request);
-  if (call.neverReturned || shape == nullptr || call.outAfter.is_null()) return nullptr;
+  // Not served: out holds the host's own bytes, which answer nothing.
+  if (call.neverReturned || call.notServed || shape == nullptr || call.outAfter.is_null()) return nullptr;
   if (IsUnreadable(call.outAfter)) return call.outAfter;
   const std::vector<std::uint8_t> b = Bytes(call.outAfter);
   switch (shape->answer) {

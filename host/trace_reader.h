@@ -15,11 +15,19 @@
 #include <vector>
 
 #include "host/json.h"
+#include "tools/trace_proxy/trace_shapes.h"
 
 namespace host {
 
-inline constexpr char kTraceFormat1[] = "dezariz-trace-1";
-inline constexpr char kTraceFormat2[] = "dezariz-trace-2";
+using ::dezariz::trace::kTraceFormat1;
+using ::dezariz::trace::kTraceFormat2;
+
+// The bytes of out_before and out_after as the proxy writes them: lowercase
+// hex, or {"unreadable": REASON} where it could not read the host's memory.
+std::string Hex(const std::uint8_t* bytes, std::size_t size);
+// False, bytes unspecified, unless text is lowercase hex of whole bytes.
+bool FromHex(const std::string& text, std::vector<std::uint8_t>* bytes);
+bool IsUnreadable(const Json& v);
 
 // Why a trace cannot be read: "TRACE:LINE: reason", line 0 for the file.
 struct TraceProblem {
@@ -83,6 +91,7 @@ struct TraceCall {
   std::uint64_t startUs = 0;           // when it began
   std::optional<std::uint64_t> endUs;  // format 2, when it returned
   bool neverReturned = false;          // a begin with no end: the host crashed or hung in it
+  bool notServed = false;              // the proxy could not load its target and answered 0 itself
   std::size_t traceBytes = 0;          // its lines' bytes in the file, LFs included
   std::optional<std::uint64_t> DurationUs() const {
     if (!endUs || *endUs < startUs) return std::nullopt;
@@ -151,7 +160,8 @@ void PrintTraceWarnings(const TraceReader& reader);
 
 // What a call recorded, decoded by its request's shape: the answer as data
 // (numbers, texts, the records' fields, the rule table's rows, the MultiSz's
-// keywords), null when the call writes nothing or never returned.
+// keywords), null when the call writes nothing, never returned or was not
+// served.
 Json DecodeAnswer(const TraceCall& call, UINT codePage);
 // The request's name from the shape table, or null for a code nothing routes.
 Json RequestName(std::int32_t request);

@@ -66,6 +66,23 @@ done
 grep -q '"points_to"' "$scratch/unknown-1002.jsonl" && bad "the host's bytes in 1002's record were followed as pointers"
 grep -q '"points_to":{"0":null}' "$scratch/unknown-1004.jsonl" || bad "the null table of an unknown model is not recorded"
 begins() { grep -c '"phase":"begin"' "$1"; }
+# The trace verbs on what the proxy leaves: dump shows every call, stats
+# counts them, the trace agrees with itself, and a trim that drops seq 1
+# (a gap at the start) still replays.
+verbs_read() {  # verbs_read TRACE [REPLAY-ARGS...]
+  local trace=$1 name calls last; shift
+  name=$(basename "$trace" .jsonl) calls=$(begins "$trace")
+  last=$(sed -n 's/^{"seq":\([0-9]*\),"phase":"begin".*/\1/p' "$trace" | tail -n 1)
+  [ "$("$wine_exec" "$host" trace dump "$trace" 2>/dev/null | grep -c '^seq [0-9]')" = "$calls" ] ||
+    bad "$name: trace dump does not show its $calls calls"
+  expect 0 ": $calls calls, " trace stats "$trace"
+  expect 0 "aligned by seq: $calls agree, 0 part" trace diff "$trace" "$trace"
+  local trimmed=$scratch/trimmed/$name.jsonl  # apart, so no pattern of the traces' names takes it
+  mkdir -p "$scratch/trimmed"
+  "$wine_exec" "$host" trace trim "$trace" --seq "2-$last" >"$trimmed" 2>/dev/null || bad "$name: trace trim --seq 2-$last failed"
+  expect 0 "seq 2 follows 0: 1 call missing" replay "$trimmed" "$@"
+  expect 0 ": $((calls - 1)) calls, " trace stats "$trimmed"
+}
 calls=$(begins "$trace")
 with=(--library "$library" --description "$samples/with-tray-module.txt")
 expect 0 "^$calls calls against .*: $calls same, 0 different, 0 skipped$" replay "$trace" "${with[@]}"
@@ -164,6 +181,8 @@ done
 grep -q '"request":1002,"model_id":8742,"in":null,"out_before":"08000000"}' "$scratch/guard.jsonl" \
   || bad "1002's record of 8 bytes is not recorded by its size field alone"
 expect 0 ": $made same, 0 different, 0 skipped$" replay "$scratch/guard.jsonl" "${with[@]}"
+verbs_read "$scratch/guard.jsonl" "${with[@]}"
+expect 0 '^seq [0-9]+ .*request 1003 .*"library_path": \{"unreadable": "unterminated"\}' trace dump "$scratch/guard.jsonl"
 
 # A host that faults in its fourth call: that call's begin is the trace's last line.
 traced "$(winpath "$scratch/crash.jsonl")" "$guard" "$proxy" "$module" crash >/dev/null 2>&1
@@ -172,11 +191,16 @@ got=$?
 tail -n 1 "$scratch/crash.jsonl" | grep -qE '^\{"seq":4,"phase":"begin",.*"request":1,"model_id":0,"in":\{"unreadable":"no access"\}' \
   || bad "the faulting call is not the trace's last line: $(tail -n 1 "$scratch/crash.jsonl")"
 expect 0 "crash\.jsonl:[0-9]+: seq 4 \(request 1\) began and never returned" replay "$scratch/crash.jsonl"
+verbs_read "$scratch/crash.jsonl"
+expect 0 '^seq 4 .*request 1 .*in \{"unreadable": "no access"\}  NEVER RETURNED$' trace dump "$scratch/crash.jsonl"
 
 # Three loads in one process: one file, seq going on, each load marked.
 made=$(traced "$(winpath "$scratch/loads.jsonl")" "$guard" "$proxy" "$module" loads 3) || bad "trace_guard loads failed"
 /usr/bin/python3 "$here/check_trace.py" "$schema" "$scratch/loads.jsonl" "$made" 3 || bad "three loads did not leave one trace"
 expect 0 ": $made same, 0 different, 0 skipped$" replay "$scratch/loads.jsonl"
+verbs_read "$scratch/loads.jsonl"
+[ "$("$wine_exec" "$host" trace dump "$scratch/loads.jsonl" 2>/dev/null | grep -c '^load [123] ')" = 3 ] ||
+  bad "trace dump does not show the three loads' headers"
 
 # Two processes at once with one setting: a {pid} file and a folder.
 for setting in "$(winpath "$scratch")\\pid-{pid}.jsonl" "$(winpath "$scratch/folder")\\"; do
@@ -188,6 +212,7 @@ for setting in "$(winpath "$scratch")\\pid-{pid}.jsonl" "$(winpath "$scratch/fol
 done
 for trace_file in "$scratch"/pid-*.jsonl "$scratch"/folder/dezariz-trace-trace_guard-*.jsonl; do
   /usr/bin/python3 "$here/check_trace.py" "$schema" "$trace_file" 200 40 || bad "$trace_file is not one process's whole trace"
+  verbs_read "$trace_file"
 done
 [ "$(ls "$scratch"/pid-*.jsonl "$scratch"/folder/dezariz-trace-trace_guard-*.jsonl | wc -l)" = 4 ] \
   || bad "two processes did not leave two files each time: $(ls "$scratch" "$scratch/folder")"
@@ -221,6 +246,7 @@ assert data.endswith(b"\n") and len(data) > 32768, len(data)
 for line in data.split(b"\n")[:-1]:
     json.loads(line)' "$scratch/full.jsonl" || bad "the full drive's trace holds a partial line"
   expect 0 "full\.jsonl:[0-9]+: seq [0-9]+ \(request [0-9]+\) began and never returned|^[0-9]+ calls against" replay "$scratch/full.jsonl" "${with[@]}"
+  verbs_read "$scratch/full.jsonl" "${with[@]}"
 else
   echo "note: no small drive can be mounted here (root only); the full drive is not tried"
 fi
@@ -239,6 +265,21 @@ expect 0 "other-build\.jsonl:1: recorded against build id 0{32} age 1, replayed 
 # Format 1, as the previous tree wrote it, still replays.
 expect 0 "^29 calls against .*: 28 same, 0 different, 1 skipped$" replay "$here/samples/session-format-1.jsonl"
 expect 0 "session-format-1\.jsonl:1: recorded against build id" replay "$here/samples/session-format-1.jsonl"
+
+# A target that passes the load's checks but cannot be loaded (an import
+# renamed): the load goes on, each call answers 0, marked not served.
+python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); assert d.count(b"ADVAPI32.dll") == 1
+open(sys.argv[2], "wb").write(d.replace(b"ADVAPI32.dll", b"ADVAPI39.dll"))' "$bin/dezariz.dll" "$scratch/unloadable.dll"
+DEZARIZ_TRACE_TARGET=$(winpath "$scratch/unloadable.dll") DEZARIZ_TRACE_FILE=$(winpath "$scratch/not-served.jsonl") \
+  "$wine_exec" "$host" --module "$proxy" query 1 --in "Veltra 7720N" >/dev/null 2>&1 || bad "the proxy did not load an unloadable target"
+grep -q '^{"seq":1,"phase":"end",.*"not_served":true' "$scratch/not-served.jsonl" || bad "an unserved call is not marked so"
+expect 0 '^seq 1 .*request 1 .*answer \(none\)  returned 0  NOT SERVED' trace dump "$scratch/not-served.jsonl"
+expect 1 '^seq 1: request 1: not_served parts: A false, B true$' trace diff "$scratch/registry.jsonl" "$scratch/not-served.jsonl"
+"$wine_exec" "$host" --json trace dump "$scratch/not-served.jsonl" >"$scratch/not-served.json" 2>/dev/null
+/usr/bin/python3 "$here/../host/check_json_schema.py" "$(dirname "$schema")" trace-dump <"$scratch/not-served.json" &&
+  /usr/bin/python3 -c 'import json, sys; c = json.load(sys.stdin)["calls"]; assert [x["not_served"] for x in c] == [True], c' \
+    <"$scratch/not-served.json" || bad "trace dump --json does not mark the unserved call in its schema's form"
+expect 0 "seq 1: request 1: skipped: the proxy had no module" replay "$scratch/not-served.jsonl"
 
 # 1003 with the latched path, in other letter case, too long: the refused two
 # replay as refused, since only the latched path stands for --library.
