@@ -557,7 +557,7 @@ void ReplayOne(const LoadedModule& module, const Call& call, Options* o, Tally* 
 
 // Reads the trace line by line and replays each call as soon as it is whole.
 std::optional<TraceProblem> ReplayTrace(TraceLines& lines, const LoadedModule& module, Options* o, TraceReading* t,
-                                      Tally* tally) {
+                                        Tally* tally) {
   std::string text;
   TraceProblem problem;
   while (lines.Next(&text, &problem)) {
