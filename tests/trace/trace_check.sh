@@ -88,6 +88,7 @@ with=(--library "$library" --description "$samples/with-tray-module.txt")
 expect 0 "^$calls calls against .*: $calls same, 0 different, 0 skipped$" replay "$trace" "${with[@]}"
 expect 0 "^seq [0-9]+: request 1003: skipped: 1003 depends on the option library" replay "$trace"
 expect 0 ": $((calls - 1)) same, 0 different, 1 skipped$" replay "$trace"
+verbs_read "$trace" "${with[@]}"
 models_calls=$(begins "$scratch/models.jsonl")
 for other_module in "$bin/dezariz-pseudo.dll" "$other"; do
   [ -f "$other_module" ] || { echo "note: $other_module is not built; not replayed against it"; continue; }
