@@ -63,6 +63,33 @@ void PrintCommandHelp(const HostCommand& c) {
     std::printf("\nexample:\n  dezariz-host %s\n", ForThisInstall(c.example, prefix).c_str());
 }
 
+const HostVerb* FindVerb(const HostCommand& command, const std::wstring& name) {
+  for (std::size_t i = 0; i < command.verbCount; ++i)
+    if (name == std::wstring(command.verbs[i].name, command.verbs[i].name + std::strlen(command.verbs[i].name)))
+      return &command.verbs[i];
+  return nullptr;
+}
+
+void PrintVerbHelp(const HostCommand& c, const HostVerb& v) {
+  std::printf("usage: dezariz-host [--module PATH] [--json] %s %s%s%s\n\n%s.\n", c.name, v.name, v.usage[0] ? " " : "",
+              v.usage, v.summary);
+  if (v.details[0] != '\0') std::printf("\n%s", v.details);
+  const std::string prefix = InstalledPrefix();
+  std::printf("\nexample:\n  %s %s\n", prefix.empty() ? "tools/host" : "dezariz-host", v.example);
+}
+
+int RunVerb(const HostCommand& command, const CommandContext& context) {
+  const std::string name = command.name;
+  if (context.args.empty() || context.args[0] == L"--")
+    return BadInput(name + " needs a verb (see " + name + " --help)");
+  const HostVerb* verb = FindVerb(command, context.args[0]);
+  if (verb == nullptr)
+    return BadInput(name + ": unknown verb '" + Utf8(context.args[0]) + "' (see " + name + " --help)");
+  CommandContext rest{context.module, std::vector<std::wstring>(context.args.begin() + 1, context.args.end()),
+                      context.json};
+  return verb->run(rest);
+}
+
 int BadInput(const std::string& message) {
   std::fprintf(stderr, "dezariz-host: %s\n", message.c_str());
   return kExitBadInput;

@@ -24,6 +24,18 @@ struct CommandContext {
   const LoadedModule& module;
   std::vector<std::wstring> args;  // the words after the command name
   bool json = false;               // --json: the answer as JSON data
+  bool moduleGiven = false;        // --module before the command named the module
+};
+
+// One verb of a command made of verbs (trace dump, trace stats ...): it has
+// a help of its own, reached as COMMAND VERB --help or help COMMAND VERB.
+struct HostVerb {
+  const char* name;
+  const char* usage;
+  const char* summary;
+  const char* details;
+  const char* example;                        // one command line, the command's name included
+  int (*run)(const CommandContext& context);  // given the words after the verb
 };
 
 struct HostCommand {
@@ -36,11 +48,19 @@ struct HostCommand {
   bool needsModule = true;
   // Details made from a table at run time, printed after the fixed ones.
   std::string (*tableDetails)() = nullptr;
+  // A command made of verbs: its run is RunVerb, which dispatches on the first word.
+  const HostVerb* verbs = nullptr;
+  std::size_t verbCount = 0;
 };
 
 bool RegisterCommand(const HostCommand* command);
 const std::vector<const HostCommand*>& Commands();
 void PrintCommandHelp(const HostCommand& command);
+// The verb named so, or null.
+const HostVerb* FindVerb(const HostCommand& command, const std::wstring& name);
+void PrintVerbHelp(const HostCommand& command, const HostVerb& verb);
+// The run of a command made of verbs.
+int RunVerb(const HostCommand& command, const CommandContext& context);
 
 // Each prints one line "dezariz-host: <message>" on stderr and returns the exit code.
 // The installed folder (PREFIX, above bin\) when this program runs from an
@@ -57,6 +77,9 @@ std::string WindowsError(DWORD code, const std::string& insert = "the file");
 // --version: this program's version (the project's), then the module's
 // version block and build identifier, or why the module cannot be read.
 int PrintProgramVersion(const LoadedModule& module, const std::wstring& modulePath, bool json);
+
+// The loaded image's CodeView record as "SIGNATURE age N"; empty when it has none.
+std::string BuildIdentifier(HMODULE module);
 
 // The arguments of one command: options that take a value, and at most
 // maxPositional other words. Refuses unknown options, an option without its

@@ -179,6 +179,8 @@ bool ReadVersionBlock(const std::wstring& path, VersionBlock* out) {
   return true;
 }
 
+}  // namespace
+
 // The loaded image's CodeView record ("RSDS", 16 signature bytes, the age),
 // written as objdump -p shows it: the bytes in hex, then the age. Empty when
 // the image has none.
@@ -205,6 +207,8 @@ std::string BuildIdentifier(HMODULE module) {
   }
   return "";
 }
+
+namespace {
 
 int Version(const CommandContext& context) {
   if (!NoArguments("version", context)) return kExitBadInput;

@@ -18,6 +18,7 @@
 namespace {
 
 using host::HostCommand;
+using host::HostVerb;
 
 // The overview lists the commands in the order a newcomer would use them.
 std::vector<const HostCommand*> InOrder() {
@@ -83,6 +84,7 @@ struct Invocation {
   std::wstring modulePath = host::client::BesideProgram(L"" OUPM_MODULE_NAME);
   bool json = false;
   bool version = false;            // --version: no command follows
+  bool moduleGiven = false;        // --module before the command
   std::vector<std::wstring> args;  // --json taken out
   std::size_t command = 0;         // the index of the command's name in args
 };
@@ -103,7 +105,7 @@ int ReadInvocation(int argc, wchar_t** argv, Invocation* v) {
       v->json = true;
   }
   const std::vector<std::wstring>& args = v->args;
-  bool moduleGiven = false;
+  bool& moduleGiven = v->moduleGiven;
   std::size_t i = 0;
   for (; i < args.size() && args[i].size() > 1 && args[i][0] == L'-' && args[i] != L"--"; ++i) {
     if (IsHelp(args[i])) {
@@ -140,23 +142,28 @@ int Help(const Invocation& v, const HostCommand** command) {
   const std::size_t i = v.command;
   if (args[i] == L"help") {
     if (i + 1 >= args.size()) return Overview(), kExitOk;
-    if (i + 2 < args.size()) return BadInput("help: unexpected argument '" + Utf8(args[i + 2]) + "'");
     const HostCommand* named = Find(args[i + 1]);
     if (named == nullptr) return BadInput("unknown command '" + Utf8(args[i + 1]) + "' (see --help)");
-    PrintCommandHelp(*named);
+    // help COMMAND VERB, for a command made of verbs.
+    const HostVerb* verb = i + 2 < args.size() ? FindVerb(*named, args[i + 2]) : nullptr;
+    const std::size_t extra = i + 2 + (verb != nullptr ? 1 : 0);
+    if (extra < args.size()) return BadInput("help: unexpected argument '" + Utf8(args[extra]) + "'");
+    verb != nullptr ? PrintVerbHelp(*named, *verb) : PrintCommandHelp(*named);
     return kExitOk;
   }
   *command = Find(args[i]);
   if (*command == nullptr) return BadInput("unknown command '" + Utf8(args[i]) + "' (see --help)");
-  const auto rest = args.begin() + i + 1;
+  // COMMAND VERB --help stands alone as COMMAND --help does.
+  const HostVerb* verb = i + 1 < args.size() ? FindVerb(**command, args[i + 1]) : nullptr;
+  const auto rest = args.begin() + i + 1 + (verb != nullptr ? 1 : 0);
   const auto optionsEnd = std::find(rest, args.end(), std::wstring(L"--"));
   const auto help = std::find_if(rest, optionsEnd, IsHelp);
   if (help == optionsEnd) return kGoOn;
   const auto other = std::find_if(rest, args.end(), [&](const std::wstring& w) { return &w != &*help; });
+  const std::string named = std::string((*command)->name) + (verb != nullptr ? std::string(" ") + verb->name : "");
   if (other != args.end())
-    return BadInput(std::string((*command)->name) + ": unexpected argument '" + Utf8(*other) + "' beside " +
-                    Utf8(*help));
-  PrintCommandHelp(**command);
+    return BadInput(named + ": unexpected argument '" + Utf8(*other) + "' beside " + Utf8(*help));
+  verb != nullptr ? PrintVerbHelp(**command, *verb) : PrintCommandHelp(**command);
   return kExitOk;
 }
 
@@ -181,6 +188,6 @@ int wmain(int argc, wchar_t** argv) {
     if (module.exportMissing()) return Failed(Utf8(v.modulePath) + " has no " OUPM_EXPORT_NAME " export");
     return FailedWith("cannot load module " + Utf8(v.modulePath), module.error(), Utf8(v.modulePath));
   }
-  return command->run(
-      CommandContext{module, std::vector<std::wstring>(v.args.begin() + v.command + 1, v.args.end()), v.json});
+  return command->run(CommandContext{module, std::vector<std::wstring>(v.args.begin() + v.command + 1, v.args.end()),
+                                     v.json, v.moduleGiven});
 }

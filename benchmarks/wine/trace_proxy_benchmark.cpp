@@ -1,7 +1,7 @@
 // The tracing proxy's cost per call beside a direct call into the module, in
 // paired rounds: the proxy loaded with tracing off (it forwards only; goal:
 // at most 1.5 times the direct call), then loaded again with a trace file
-// (one JSON line written per call; shown, no goal).
+// (a begin and an end line written per call; shown, no goal).
 // usage: trace_proxy_benchmark [ROUNDS] [MODULE]
 #include <windows.h>
 
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     const bench::Spread s = bench::PairedRatio(
         rounds / 10 + 1, 500, [&] { tracing(c.request, OUPM_MODEL_VELTRA_7720DN, c.in, out); },
         [&] { straight(c.request, OUPM_MODEL_VELTRA_7720DN, c.in, out); });
-    std::printf("%-46s %9.1f ns %9.2f ns  ratio %7.1f (tracing on: one line written per call)\n",
+    std::printf("%-46s %9.1f ns %9.2f ns  ratio %7.1f (tracing on: two lines written per call)\n",
                 std::string(c.name).replace(7, 11, "tracing on").c_str(), s.figure * 1e9, s.floor * 1e9, s.median);
   }
   on.Free();

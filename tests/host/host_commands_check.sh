@@ -90,9 +90,13 @@ for args in models "query 108" "query 1006 --in 4" "autoconfig --library $librar
   [ -z "$spelled" ] || bad "'$args' spells no answer otherwise than (none): $spelled"
 done
 
-# One schema per command, program-version for --json --version, and the
-# tracing proxy's trace (tests/trace checks it).
-commands=$({ run --help | sed -n '/^commands:/,/^$/p' | awk '/^  [a-z]/ { print $1 }'; echo program-version; echo trace; } | sort)
+# One schema per command (per verb, as COMMAND-VERB, for a command made of
+# verbs), program-version for --json --version, and the tracing proxy's
+# trace (tests/trace checks it), which trace trim writes too.
+verbs_of() { run "$1" --help | sed -n 's/^    \([a-z]*\)  .*/\1/p' | grep -vx "$([ "$1" = trace ] && echo trim)"; }
+commands=$({ for c in $(run --help | sed -n '/^commands:/,/^$/p' | awk '/^  [a-z]/ { print $1 }'); do
+               v=$(verbs_of "$c"); [ -n "$v" ] && printf "$c-%s\n" $v || echo "$c"; done
+             echo program-version; echo trace; } | sort -u)
 schemas_present=$(cd "$schemas" && ls -- *.schema.json | sed 's/\.schema\.json$//' | sort)
 [ -n "$commands" ] && [ "$commands" = "$schemas_present" ] ||
   bad "commands [$(echo $commands)] and schemas [$(echo $schemas_present)] differ"

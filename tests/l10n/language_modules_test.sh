@@ -172,6 +172,14 @@ for pair in es:3082 de:1031; do
   grep -Eq "^dialog +$lcid +35 " <<<"$resources" || bad "the dialogs of dezariz-$language.dll are not under $lcid: $resources"
   ! grep -Eq "^[a-zA-Z_ ]+ +1040 " <<<"$resources" || bad "dezariz-$language.dll keeps resources under 1040: $resources"
 done
+# Through each language's installed tracing proxy: that language's strings still.
+winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
+for pair in es:3082 de:1031; do
+  language=${pair%%:*} lcid=${pair#*:}
+  strings=$(DEZARIZ_TRACE_TARGET=$(winpath "$prefix/bin/dezariz-$language.dll") host "trace\\dezariz-$language.dll" strings) \
+    || bad "the host cannot read the strings through trace\\dezariz-$language.dll"
+  grep -q "^24000  \"$lcid\"$" <<<"$strings" || bad "string 24000 through trace\\dezariz-$language.dll is $(grep '^24000 ' <<<"$strings")"
+done
 grep -q '^21405  "Erweiterte Einstellungen für %s"$' <<<"$(host dezariz-de.dll strings)" \
   || bad "dezariz-de.dll does not carry its translation of string 21405"
 grep -q '^24000  "1040"$' <<<"$(host dezariz.dll strings)" || bad "string 24000 of dezariz.dll is no longer 1040"

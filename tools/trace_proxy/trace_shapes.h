@@ -64,7 +64,22 @@ inline constexpr std::size_t kWidestAnswer = [] {
   return widest;
 }();
 
-// A trace's first line names this format; the replayer refuses another.
-inline constexpr char kTraceFormat[] = "dezariz-trace-1";
+// The formats a trace's header names. Format 1: one header, one line per call
+// written when it returned. Format 2: a header per load of the proxy, and a
+// begin line before each call is forwarded and an end line when it returns.
+inline constexpr char kTraceFormat1[] = "dezariz-trace-1";
+inline constexpr char kTraceFormat2[] = "dezariz-trace-2";
+
+// How much of a record the module reads before it decides to refuse it: the
+// size field of 1002's record; with another size nothing else is touched.
+inline constexpr std::size_t kSizeFieldWidth = sizeof(std::uint32_t);
+
+// The width of out the module may read or write in one call, given the size
+// field of request 1002's record (the only record whose size the module
+// reads through out): 1002 with a size other than 40 touches the field alone.
+constexpr std::size_t AnswerWidthOfRecord(const RequestShape& shape, std::size_t width, std::uint32_t sizeField) {
+  if (shape.answer == AnswerKind::kLibraryInfo && sizeField != sizeof(OupmOptionLibraryInfo)) return kSizeFieldWidth;
+  return width;
+}
 
 }  // namespace dezariz::trace
