@@ -12,6 +12,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
+[ -x /usr/bin/time ] || { echo "FAIL: /usr/bin/time is missing (bash tools/ensure-deps installs the package time)"; exit 1; }
 winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
 host=$bin/dezariz-host.exe
 library=$bin/qdpscssx.dll
