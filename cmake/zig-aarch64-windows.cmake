@@ -1,6 +1,6 @@
 # Cross-compiles the module for 64-bit Windows on Arm with the pinned zig of
 # tools/lib/zig-pin.sh (clang and the mingw-w64 runtime for
-# aarch64-windows-gnu, linking UCRT), which tools/ensure-deps fetches. The
+# aarch64-windows-gnu, linking UCRT), which tools/ensure-zig fetches. The
 # wrappers in cmake/zig/ give CMake one program per tool.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ARM64)
