@@ -287,8 +287,14 @@ function(dezariz_test)
   # The discovery script splits a list-valued property such as LABELS, so the
   # labels are set by a file of their own that ctest reads after the list.
   set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake)
+  # Under Wine a program that crashes may still end with status 0: a case
+  # passes only when GoogleTest said so, and fails when it said otherwise.
+  set(outcome "")
+  if(DEZARIZ_FLAVOUR STREQUAL "win64")
+    set(outcome [=[ PASS_REGULAR_EXPRESSION "\\[  PASSED  \\]" FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]"]=])
+  endif()
   file(WRITE ${labels_file}
-    "if(${T_NAME}_TESTS)\n  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS \"${DEZARIZ_FLAVOUR};${T_LABELS}\")\nendif()\n")
+    "if(${T_NAME}_TESTS)\n  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS \"${DEZARIZ_FLAVOUR};${T_LABELS}\"${outcome})\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()
 
