@@ -7,6 +7,7 @@
 #                                   library made by llvm-dlltool from the module's .def)
 #   lib/pkgconfig/dezariz.pc        for makefile and MSYS2 hosts (pkg-config)
 #   share/dezariz/cmake/mingw-w64-x86_64.cmake  the toolchain file of the package route
+#                                   (zig-aarch64-windows.cmake in the Arm64 tree)
 #   bin/dezariz-LL.dll              each language module built from resources/l10n/LL.po
 #                                   (component `languages`, installed by default), with its
 #   bin/dezariz-LL.dll.debug        debug file (component `debug`)
@@ -49,12 +50,14 @@ dezariz_split_debug(dezariz)
 if(DEZARIZ_ARM64)
   set(DEZARIZ_PACKAGE_ARCH arm64)
   set(DEZARIZ_PACKAGE_PROCESSOR ARM64)
+  set(DEZARIZ_DLLTOOL_MACHINE arm64)
   function(dezariz_debug_file out target)
     set(${out} "$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.pdb" PARENT_SCOPE)
   endfunction()
 else()
   set(DEZARIZ_PACKAGE_ARCH win64)
   set(DEZARIZ_PACKAGE_PROCESSOR x86_64)
+  set(DEZARIZ_DLLTOOL_MACHINE i386:x86-64)
   function(dezariz_debug_file out target)
     set(${out} "$<TARGET_FILE:${target}>.debug" PARENT_SCOPE)
   endfunction()
@@ -66,21 +69,35 @@ install(FILES ${debug_file} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT debug)
 # For a host that calls the header's prototype rather than GetProcAddress.
 install(FILES $<TARGET_LINKER_FILE:dezariz> DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT module)
 # The same for a host built with MSVC or clang-cl, which read neither GNU
-# import libraries nor mingw's: an MSVC-style one from the .def.
+# import libraries nor mingw's: an MSVC-style one from the .def, for the
+# module's processor (lld-link takes an x64 one into an Arm64 program without
+# a word, and the program faults at its first call).
 find_program(DEZARIZ_DLLTOOL NAMES llvm-dlltool-14 llvm-dlltool REQUIRED)  # Debian's llvm-14
 # Made with the module, so that whatever builds the module can install it.
 set(msvc_import_library ${CMAKE_BINARY_DIR}/package/dezariz.lib)
 add_custom_command(TARGET dezariz POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/package
-  COMMAND ${DEZARIZ_DLLTOOL} -m i386:x86-64 -d ${PROJECT_SOURCE_DIR}/module/dezariz.def -l ${msvc_import_library}
+  COMMAND ${DEZARIZ_DLLTOOL} -m ${DEZARIZ_DLLTOOL_MACHINE} -d ${PROJECT_SOURCE_DIR}/module/dezariz.def -l ${msvc_import_library}
   VERBATIM)
 install(FILES ${msvc_import_library} ${PROJECT_SOURCE_DIR}/module/dezariz.def DESTINATION ${CMAKE_INSTALL_LIBDIR}
   COMPONENT module)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/dezariz.pc.in ${CMAKE_BINARY_DIR}/package/dezariz.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/package/dezariz.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT module)
-# The toolchain file the README's CMAKE_PREFIX_PATH route names.
-install(FILES ${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake DESTINATION ${CMAKE_INSTALL_DATADIR}/dezariz/cmake
-  COMPONENT module)
+# The toolchain file the README's CMAKE_PREFIX_PATH route names, for the
+# tree's processor only: the Arm64 package refuses a project the x64 one
+# configures. The Arm64 one stands alone with the pinned zig's version.
+if(DEZARIZ_ARM64)
+  set(host_toolchain ${CMAKE_BINARY_DIR}/package/zig-aarch64-windows.cmake)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/tools/lib/zig-pin.sh pin REGEX "^DEZARIZ_ZIG_VERSION=")
+  string(REPLACE "DEZARIZ_ZIG_VERSION=" "" pin "${pin}")
+  file(READ ${PROJECT_SOURCE_DIR}/cmake/zig-aarch64-windows.cmake toolchain)
+  file(WRITE ${host_toolchain} "set(DEZARIZ_ZIG_PINNED_VERSION ${pin})\n${toolchain}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/lib/zig-pin.sh
+    ${PROJECT_SOURCE_DIR}/cmake/zig-aarch64-windows.cmake)
+else()
+  set(host_toolchain ${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake)
+endif()
+install(FILES ${host_toolchain} DESTINATION ${CMAKE_INSTALL_DATADIR}/dezariz/cmake COMPONENT module)
 
 # The language modules: every translation's, not the pseudo locale's (a
 # measuring aid of the build). Each was split like the module where its

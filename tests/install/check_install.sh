@@ -266,28 +266,10 @@ else
   [ "$(realpath -m "${include% }")" = "$moved/include" ] || bad "pkg-config's flags name '$include', not the moved folder's"
 fi
 
-# The MSVC import library, read by a reader of its own: an ar archive whose
-# one short-import member names OupmFunction in dezariz.dll, x86-64 code
-# imported by name; then linked by lld-link into an object made as MSVC makes
-# one, which must import OupmFunction from dezariz.dll.
-python3 - "$prefix/lib/dezariz.lib" <<'PY' || fail=1
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-if data[:8] != b"!<arch>\n":
-    sys.exit("FAIL: dezariz.lib is no ar archive")
-imports, at = [], 8
-while at + 60 <= len(data):
-    size = int(data[at + 48:at + 58])
-    member = data[at + 60:at + 60 + size]
-    if len(member) >= 20:
-        sig1, sig2, _, machine, _, _, _, flags = struct.unpack("<HHHHIIHH", member[:20])
-        if sig1 == 0 and sig2 == 0xFFFF:  # an import object header, not a COFF object
-            symbol, dll = member[20:].split(b"\0")[:2]
-            imports.append((hex(machine), flags & 3, (flags >> 2) & 7, symbol.decode(), dll.decode()))
-    at += 60 + size + (size & 1)
-if imports != [("0x8664", 0, 1, "OupmFunction", "dezariz.dll")]:
-    sys.exit(f"FAIL: dezariz.lib imports {imports}, not OupmFunction from dezariz.dll (x86-64, code, by name)")
-PY
+# The MSVC import library, read by a reader of its own (x86-64 code); then
+# linked by lld-link into an object made as MSVC makes one, which must import
+# OupmFunction from dezariz.dll.
+python3 "$source/tests/install/check_import_library.py" "$prefix/lib/dezariz.lib" 0x8664 || fail=1
 printf '%s\n' '#include <dezariz/oupm.h>' \
   'int __stdcall start(void* h, unsigned long r, void* p) { (void)h; (void)r; (void)p; return OupmFunction(0, 0, 0, 0) != 0; }' \
   >"$scratch/msvc_host.c"
