@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "dezariz/oupm.h"
@@ -49,6 +50,13 @@ constinit HMODULE self = nullptr;
 // The target's image, set before target; threads that race to load it store the same.
 constinit std::atomic<std::uintptr_t> targetStart{0}, targetEnd{0};
 constinit std::atomic_flag targetFailureSaid = ATOMIC_FLAG_INIT;
+// The target's one reference this load holds, taken on the first call under
+// loadLock; and the one an earlier load of the proxy in this process left,
+// which that call gives back first, so that the target attaches anew as it
+// does straight when a host frees the module and loads it again.
+constinit SRWLOCK loadLock = SRWLOCK_INIT;
+constinit HMODULE targetModule = nullptr;
+constinit HMODULE staleTarget = nullptr;
 // Made by the runtime's start-up before DllMain runs, and gone after its detach.
 std::wstring targetPath;  // the setting, kept from attach for the first call's load
 std::wstring tracePath;
@@ -697,6 +705,7 @@ struct ProcessState {
   unsigned loads = 0;
   std::uint64_t seq = 0;
   LONGLONG firstLoadAt = 0;
+  std::uintptr_t heldTarget = 0;
 };
 
 ProcessState ReadProcessState() {
@@ -704,16 +713,21 @@ ProcessState ReadProcessState() {
   unsigned long pid = 0, loads = 0;
   unsigned long long seq = 0;
   long long firstAt = 0;
-  if (std::swscanf(text.c_str(), L"%lu %lu %llu %lld", &pid, &loads, &seq, &firstAt) != 4 ||
+  unsigned long long held = 0;
+  if (std::swscanf(text.c_str(), L"%lu %lu %llu %lld %llx", &pid, &loads, &seq, &firstAt, &held) != 5 ||
       pid != GetCurrentProcessId())
     return {};
-  return {static_cast<unsigned>(loads), seq, firstAt};
+  return {static_cast<unsigned>(loads), seq, firstAt, static_cast<std::uintptr_t>(held)};
 }
 
 void WriteProcessState() {
   const std::wstring text = std::to_wstring(GetCurrentProcessId()) + L" " + std::to_wstring(load) + L" " +
                             std::to_wstring(lastSeq) + L" " + std::to_wstring(firstLoadAt.QuadPart);
-  SetEnvironmentVariableW(kStateVariable, text.c_str());
+  wchar_t held[24];
+  std::swprintf(held, std::size(held), L" %llx",
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(
+                    targetModule != nullptr ? targetModule : staleTarget)));
+  SetEnvironmentVariableW(kStateVariable, (text + held).c_str());
 }
 
 // A path past the classic limit opens through the long form.
@@ -824,12 +838,17 @@ bool OpenTrace(const std::wstring& setting, const PeFile& image) {
 // --- Load and unload ---------------------------------------------------------
 
 // Loaded on the first call, not in the attach: the loader lock is not held
-// across the target's own attach. Threads that race here each take a
-// reference to the one module; none is ever given back, as a module's own
-// libraries are not freed from its detach.
-OupmFunctionPtr LoadTarget() {
+// across the target's own attach. The reference is never given back from the
+// detach, as a module's own libraries are not freed there; the next load's
+// first call gives it back instead.
+OupmFunctionPtr LoadTargetOnce() {
+  if (staleTarget != nullptr) {
+    FreeLibrary(staleTarget);
+    staleTarget = nullptr;
+  }
   HMODULE module = LoadLibraryExW(targetPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   const DWORD error = GetLastError();
+  targetModule = module;
   const OupmFunctionPtr found =
       module != nullptr ? OUPM_FUNCTION_FROM_PROC(GetProcAddress(module, OUPM_EXPORT_NAME)) : nullptr;
   if (found == nullptr) {
@@ -848,6 +867,16 @@ OupmFunctionPtr LoadTarget() {
                   std::memory_order_relaxed);
   target.store(found, std::memory_order_release);
   if (!tracing.load(std::memory_order_relaxed)) forward.store(found, std::memory_order_release);
+  return found;
+}
+
+// Threads that race to the first call load the target once between them.
+OupmFunctionPtr LoadTarget() {
+  AcquireSRWLockExclusive(&loadLock);
+  OupmFunctionPtr found = target.load(std::memory_order_acquire);
+  if (found == nullptr) found = LoadTargetOnce();
+  ReleaseSRWLockExclusive(&loadLock);
+  if (found == nullptr) SetLastError(ERROR_DLL_INIT_FAILED);
   return found;
 }
 
@@ -873,6 +902,7 @@ bool Attach() {
   const ProcessState state = ReadProcessState();
   load = state.loads + 1;
   lastSeq = state.seq;
+  staleTarget = reinterpret_cast<HMODULE>(state.heldTarget);
   QueryPerformanceFrequency(&ticksPerSecond);
   if (state.loads == 0)
     QueryPerformanceCounter(&firstLoadAt);
