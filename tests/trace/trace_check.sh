@@ -288,6 +288,14 @@ made=$(traced "$(winpath "$scratch/paths.jsonl")" "$guard" "$proxy" "$module" pa
   "$(winpath "$samples/with-tray-module.txt")") || bad "trace_guard paths failed"
 [ "$(grep -c '"pairs":\[\]' "$scratch/paths.jsonl")" = 2 ] || bad "the two wrong paths were not refused while tracing"
 expect 0 ": $made same, 0 different, 0 skipped$" replay "$scratch/paths.jsonl" "${with[@]}"
+# Freed and loaded again, the module latches afresh; so it does through the
+# proxy, whose next load lets the target go, and in replay.
+reload_args=(reloads "$(winpath "$library")" "$(winpath "$samples/with-tray-module.txt")")
+straight=$("$wine_exec" "$guard" "$module" "$module" "${reload_args[@]}")
+[ "$straight" = "4 0 4 0 " ] || bad "trace_guard reloads straight: pairs $straight, expected a fresh latch per load"
+through=$(traced "$(winpath "$scratch/reloads.jsonl")" "$guard" "$proxy" "$module" "${reload_args[@]}")
+[ "$through" = "$straight" ] || bad "reloaded through the proxy, 1003 answers '$through', straight '$straight'"
+expect 0 "^4 calls against .*: 4 same, 0 different, 0 skipped$" replay "$scratch/reloads.jsonl" "${with[@]}"
 
 # Long settings: a trace path of 538 characters is written; a target past the
 # loader's limit is refused with the reason.

@@ -252,7 +252,7 @@ short=$(peak "$scratch/short.jsonl")
 long=$(peak "$scratch/long.jsonl")
 json_holds "stats of 100000 calls" 'r["calls"] == 100000 and r["never_returned"] == 0'
 hung=$(peak "$scratch/hung.jsonl")
-json_holds "stats of 100000 calls behind one that never returned" 'r["calls"] == 100001 and r["never_returned"] == 1 and r["by_request"][0]["request"] == 1003'
+json_holds "stats of 100000 calls behind one that never returned" 'r["calls"] == 100001 and r["never_returned"] == 1 and r["by_request"][0]["request"] == 1003 and (r["first_seq"], r["last_seq"]) == (1, 100001)'
 echo "peak resident KiB for trace stats: 20000 calls $short, 100000 calls $long, 100000 behind a hung call $hung (bound: the first + 32768)"
 [ "$long" -lt $((short + 32768)) ] && [ "$hung" -lt $((short + 32768)) ] ||
   bad "trace stats' memory grows with the trace: $short KiB for 20000 calls, $long and $hung KiB for 100000"
