@@ -139,6 +139,9 @@ refused "no target" "DEZARIZ_TRACE_TARGET is set neither in the environment nor 
 DEZARIZ_TRACE_TARGET=$(winpath "$scratch/none.dll") refused "a missing target" "cannot load .*none\.dll \(error 2\)"
 DEZARIZ_TRACE_TARGET=$(winpath "$library") refused "a target without the export" "qdpscssx\.dll has no OupmFunction export"
 DEZARIZ_TRACE_TARGET=$proxy refused "itself as the target" "trace.*dezariz\.dll is this proxy"
+cp "$bin/trace/dezariz.dll" "$scratch/proxy-copy.dll"
+DEZARIZ_TRACE_TARGET=$(winpath "$scratch/proxy-copy.dll") refused "a copy of the proxy as the target" \
+  "proxy-copy\.dll is a tracing proxy, not the module"
 DEZARIZ_TRACE_TARGET=$module DEZARIZ_TRACE_FILE=$(winpath "$scratch/no-folder/t.jsonl") \
   refused "an unwritable trace" "cannot write the trace .*no-folder.*t\.jsonl \(error 3\)"
 

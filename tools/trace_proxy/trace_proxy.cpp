@@ -36,6 +36,10 @@ constexpr std::size_t kLongestText = 65536;
 // The module's bounded copy of request 1003's path: 259 characters, its NUL,
 // and one character more, which tells a path that fits from one that does not.
 constexpr int kLibraryPathCopy = 261;
+// A section every build of the proxy carries and no module does: a copy of
+// the proxy under another name, as the target, would load itself for ever.
+constexpr char kProxySection[IMAGE_SIZEOF_SHORT_NAME + 1] = ".dztrace";
+[[gnu::used, gnu::section(".dztrace")]] const char proxyMark[] = "dezariz tracing proxy";
 // Longer targets are refused: the loader takes no longer path everywhere.
 constexpr std::size_t kLongestTargetPath = MAX_PATH - 1;
 
@@ -586,6 +590,13 @@ class PeFile {
   DWORD Error() const { return nt != nullptr ? 0 : error; }
   HANDLE Handle() const { return file; }
 
+  bool HasSection(const char* name) const {
+    const auto* sections = nt != nullptr ? IMAGE_FIRST_SECTION(nt) : nullptr;
+    for (WORD i = 0; sections != nullptr && i < nt->FileHeader.NumberOfSections; ++i)
+      if (std::strncmp(reinterpret_cast<const char*>(sections[i].Name), name, IMAGE_SIZEOF_SHORT_NAME) == 0) return true;
+    return false;
+  }
+
   bool HasExport(const char* name) const {
     const IMAGE_DATA_DIRECTORY* d = Directory(IMAGE_DIRECTORY_ENTRY_EXPORT);
     const auto* exports = d != nullptr ? AtRva<IMAGE_EXPORT_DIRECTORY>(d->VirtualAddress) : nullptr;
@@ -897,6 +908,7 @@ bool Attach() {
     if (own.Error() == 0 && SameFile(own.Handle(), image.Handle()))
       return Refuse(targetPath + L" is this proxy, not the module");
   }
+  if (image.HasSection(kProxySection)) return Refuse(targetPath + L" is a tracing proxy, not the module");
   if (!image.HasExport(OUPM_EXPORT_NAME)) return Refuse(targetPath + L" has no " OUPM_EXPORT_NAME L" export");
 
   const ProcessState state = ReadProcessState();
