@@ -470,10 +470,19 @@ void StopTracing() {
   forward.store(target.load(std::memory_order_acquire), std::memory_order_release);
 }
 
+// Where a call's begin line lies in the file, for its end line's sake.
+struct BeginLine {
+  std::uint64_t seq = 0;
+  std::uint64_t start = 0, end = 0;
+};
+
 // Under lineLock. One write call per line; a write that fails or is short is
 // cut back off, so the file holds whole lines only, and tracing stops with
-// one message saying why.
-bool WriteWhole(const std::string& line) {
+// one message saying why and which line was lost. A call whose end line is
+// lost loses its begin line too while nothing follows it, so that the file
+// never shows a call the host returned from as one it never returned from.
+// seq 0: a header.
+bool WriteWhole(const std::string& line, std::uint64_t seq = 0, const BeginLine* begin = nullptr) {
   if (!tracing.load(std::memory_order_relaxed)) return false;
   DWORD written = 0;
   const bool wrote = WriteFile(traceFile, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
@@ -484,12 +493,23 @@ bool WriteWhole(const std::string& line) {
   // A short write that reports success is a full drive as well.
   const DWORD error = wrote ? ERROR_DISK_FULL : GetLastError();
   StopTracing();
+  const bool beginToo = begin != nullptr && begin->end == fileEnd;
+  if (beginToo) fileEnd = begin->start;
   LARGE_INTEGER end;
   end.QuadPart = static_cast<LONGLONG>(fileEnd);
   const bool cut = SetFilePointerEx(traceFile, end, nullptr, FILE_BEGIN) && SetEndOfFile(traceFile);
-  Say(L"tracing stopped: writing " + tracePath + L" failed " + ErrorText(error) + L" after seq " +
-      std::to_wstring(lastSeq) +
-      (cut ? L"; the file holds whole lines only" : L"; the last line could not be cut back and is partial"));
+  const std::wstring which = seq == 0 ? L"a load's header" : L"seq " + std::to_wstring(seq) +
+                                                                 (begin != nullptr ? L"'s end line" : L"'s begin line");
+  std::wstring left;
+  if (!cut)
+    left = L"; the last line could not be cut back and is partial";
+  else if (beginToo)
+    left = L"; its begin line is cut back too, the file holds whole calls only";
+  else if (begin != nullptr)
+    left = L"; its begin line stays, with later lines after it, and reads as never returned";
+  else
+    left = L"; the file holds whole lines only";
+  Say(L"tracing stopped: writing " + which + L" to " + tracePath + L" failed " + ErrorText(error) + left);
   return false;
 }
 
@@ -500,12 +520,22 @@ void WriteLine(const std::string& line) {
 }
 
 // The begin line takes its seq where it is written, so begins are in seq order.
-std::uint64_t WriteBegin(const std::string& rest) {
+BeginLine WriteBegin(const std::string& rest) {
   AcquireSRWLockExclusive(&lineLock);
-  const std::uint64_t seq = ++lastSeq;
-  WriteWhole("{\"seq\":" + std::to_string(seq) + ",\"phase\":\"begin\",\"load\":" + std::to_string(load) + rest);
+  BeginLine begin;
+  begin.seq = ++lastSeq;
+  begin.start = fileEnd;
+  WriteWhole("{\"seq\":" + std::to_string(begin.seq) + ",\"phase\":\"begin\",\"load\":" + std::to_string(load) + rest,
+             begin.seq);
+  begin.end = fileEnd;
   ReleaseSRWLockExclusive(&lineLock);
-  return seq;
+  return begin;
+}
+
+void WriteEnd(const std::string& line, const BeginLine& begin) {
+  AcquireSRWLockExclusive(&lineLock);
+  WriteWhole(line, begin.seq, &begin);
+  ReleaseSRWLockExclusive(&lineLock);
 }
 
 OupmFunctionPtr LoadTarget();
@@ -526,7 +556,8 @@ std::intptr_t TracedCall(OupmFunctionPtr call, std::int32_t request, std::uint32
     AppendOut(line, Snapshot(*shape, span.width, out), span.unreadable);
   }
   line += "}\n";
-  const std::uint64_t seq = WriteBegin(line);
+  const BeginLine begin = WriteBegin(line);
+  const std::uint64_t seq = begin.seq;
 
   const std::intptr_t returned = call != nullptr ? call(request, modelId, in, out) : 0;
   const DWORD lastError = GetLastError();  // the module's, as the host would see it without the proxy
@@ -549,7 +580,7 @@ std::intptr_t TracedCall(OupmFunctionPtr call, std::int32_t request, std::uint32
     AppendNumber(line, returned);
   }
   line += "}\n";
-  WriteLine(line);
+  WriteEnd(line, begin);
   SetLastError(lastError);
   return returned;
 }
