@@ -139,8 +139,8 @@ while IFS='|' read -r want pattern content; do
   [ "$got" = "$want" ] && grep -qE -- "fault\.jsonl:$pattern" "$scratch/err" ||
     bad "a trace with /$pattern/: exit $got, expected $want: $(cat "$scratch/err")"
 done <<'EOF_FAULTS'
-0|3: seq 3 follows 1: 1 missing$|$h1\n$(c1 1)\n$(c1 3)\n
-0|2: the end of seq 5 has no begin before it$|$h2\n{\"seq\":5,\"phase\":\"end\",\"thread\":1,\"end_us\":9,\"returned\":0}\n
+0|3: seq 3 follows 1: 1 call missing$|$h1\n$(c1 1)\n$(c1 3)\n
+0|2: seq 5 ends, but its begin line is missing$|$h2\n{\"seq\":5,\"phase\":\"end\",\"thread\":1,\"end_us\":9,\"returned\":0}\n
 0|3: cut here, 2 whole lines read$|$h1\n$(c1 1)\n{\"seq\":2,
 2|3: seq 1 after 2$|$h1\n$(c1 2)\n$(c1 1)\n
 2|1: format "dezariz-trace-9" is not one this host reads$|{\"format\":\"dezariz-trace-9\"}\n
