@@ -577,8 +577,8 @@ std::optional<TraceProblem> ReplayTrace(TraceLines& lines, LoadedModule& module,
     if (reason) return TraceProblem{t->number, *reason};
     if (line.contains("format")) {
       if (loaded && !module.Load(std::wstring(module.path())))
-        return TraceProblem{t->number, "the module could not be loaded again for this load: " +
-                                           WindowsError(module.error())};
+        return TraceProblem{t->number,
+                            "the module could not be loaded again for this load: " + WindowsError(module.error())};
       loaded = true;
       o->latched.reset();
     }

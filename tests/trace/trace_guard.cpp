@@ -268,7 +268,8 @@ int Reloads(const wchar_t* modulePath, const wchar_t* library, const wchar_t* de
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: trace_guard PROXY MODULE [crash | loads N | hold MS | paths|reloads LIBRARY DESCRIPTION]\n");
+    std::fprintf(stderr,
+                 "usage: trace_guard PROXY MODULE [crash | loads N | hold MS | paths|reloads LIBRARY DESCRIPTION]\n");
     return 2;
   }
   const std::wstring mode = argc > 3 ? argv[3] : L"";

@@ -498,8 +498,9 @@ bool WriteWhole(const std::string& line, std::uint64_t seq = 0, const BeginLine*
   LARGE_INTEGER end;
   end.QuadPart = static_cast<LONGLONG>(fileEnd);
   const bool cut = SetFilePointerEx(traceFile, end, nullptr, FILE_BEGIN) && SetEndOfFile(traceFile);
-  const std::wstring which = seq == 0 ? L"a load's header" : L"seq " + std::to_wstring(seq) +
-                                                                 (begin != nullptr ? L"'s end line" : L"'s begin line");
+  const std::wstring which =
+      seq == 0 ? L"a load's header"
+               : L"seq " + std::to_wstring(seq) + (begin != nullptr ? L"'s end line" : L"'s begin line");
   std::wstring left;
   if (!cut)
     left = L"; the last line could not be cut back and is partial";
@@ -624,7 +625,8 @@ class PeFile {
   bool HasSection(const char* name) const {
     const auto* sections = nt != nullptr ? IMAGE_FIRST_SECTION(nt) : nullptr;
     for (WORD i = 0; sections != nullptr && i < nt->FileHeader.NumberOfSections; ++i)
-      if (std::strncmp(reinterpret_cast<const char*>(sections[i].Name), name, IMAGE_SIZEOF_SHORT_NAME) == 0) return true;
+      if (std::strncmp(reinterpret_cast<const char*>(sections[i].Name), name, IMAGE_SIZEOF_SHORT_NAME) == 0)
+        return true;
     return false;
   }
 
@@ -767,8 +769,8 @@ void WriteProcessState() {
                             std::to_wstring(lastSeq) + L" " + std::to_wstring(firstLoadAt.QuadPart);
   wchar_t held[24];
   std::swprintf(held, std::size(held), L" %llx",
-                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(
-                    targetModule != nullptr ? targetModule : staleTarget)));
+                static_cast<unsigned long long>(
+                    reinterpret_cast<std::uintptr_t>(targetModule != nullptr ? targetModule : staleTarget)));
   SetEnvironmentVariableW(kStateVariable, (text + held).c_str());
 }
 
