@@ -86,7 +86,7 @@ int RunVerb(const HostCommand& command, const CommandContext& context) {
   if (verb == nullptr)
     return BadInput(name + ": unknown verb '" + Utf8(context.args[0]) + "' (see " + name + " --help)");
   CommandContext rest{context.module, std::vector<std::wstring>(context.args.begin() + 1, context.args.end()),
-                      context.json};
+                      context.json, context.moduleGiven, context.modulePath};
   return verb->run(rest);
 }
 

@@ -25,6 +25,7 @@ struct CommandContext {
   std::vector<std::wstring> args;  // the words after the command name
   bool json = false;               // --json: the answer as JSON data
   bool moduleGiven = false;        // --module before the command named the module
+  std::wstring modulePath;         // the module's path, loaded into `module` or not
 };
 
 // One verb of a command made of verbs (trace dump, trace stats ...): it has

@@ -556,10 +556,13 @@ void ReplayOne(const LoadedModule& module, const Call& call, Options* o, Tally* 
 }
 
 // Reads the trace line by line and replays each call as soon as it is whole.
-std::optional<TraceProblem> ReplayTrace(TraceLines& lines, const LoadedModule& module, Options* o, TraceReading* t,
+// A load after the first was a host's fresh load of the module: the module is
+// loaded afresh for its calls too, so that it latches anew as it did then.
+std::optional<TraceProblem> ReplayTrace(TraceLines& lines, LoadedModule& module, Options* o, TraceReading* t,
                                         Tally* tally) {
   std::string text;
   TraceProblem problem;
+  bool loaded = false;
   while (lines.Next(&text, &problem)) {
     ++t->number;
     const Json line = Json::parse(text, nullptr, /*allow_exceptions=*/false);
@@ -572,6 +575,13 @@ std::optional<TraceProblem> ReplayTrace(TraceLines& lines, const LoadedModule& m
       reason = "a field has the wrong type";
     }
     if (reason) return TraceProblem{t->number, *reason};
+    if (line.contains("format")) {
+      if (loaded && !module.Load(std::wstring(module.path())))
+        return TraceProblem{t->number,
+                            "the module could not be loaded again for this load: " + WindowsError(module.error())};
+      loaded = true;
+      o->latched.reset();
+    }
     if (ready) ReplayOne(module, *ready, o, tally);
   }
   if (!problem.reason.empty()) return problem;
@@ -612,14 +622,13 @@ int Replay(const CommandContext& context) {
     std::fprintf(stderr, "%s:%zu: %s\n", Utf8(tracePath).c_str(), problem.line, problem.reason.c_str());
     return kExitUnreadable;
   }
+  // Held here alone, so that a reload runs the module's attach again.
   LoadedModule own;
-  const LoadedModule* module = &context.module;
-  if (moduleGiven) {
-    if (!own.Load(o.modulePath)) {
-      if (own.exportMissing()) return Failed(Utf8(o.modulePath) + " has no " OUPM_EXPORT_NAME " export");
-      return FailedWith("cannot load module " + Utf8(o.modulePath), own.error());
-    }
-    module = &own;
+  LoadedModule* module = &own;
+  const std::wstring modulePath = moduleGiven ? o.modulePath : context.modulePath;
+  if (!own.Load(modulePath)) {
+    if (own.exportMissing()) return Failed(Utf8(modulePath) + " has no " OUPM_EXPORT_NAME " export");
+    return FailedWith("cannot load module " + Utf8(modulePath), own.error(), Utf8(modulePath));
   }
 
   TraceReading t;
@@ -633,10 +642,10 @@ int Replay(const CommandContext& context) {
   }
   for (const std::string& warning : t.warnings) std::fprintf(stderr, "warning: %s\n", warning.c_str());
 
-  const std::string modulePath = Utf8(module->path());
+  const std::string shownModule = Utf8(module->path());
   if (context.json) {
     PrintJson({{"trace", t.shownPath},
-               {"module", modulePath},
+               {"module", shownModule},
                {"format", FormatName(t.format)},
                {"calls", tally.calls},
                {"same", tally.same},
@@ -653,7 +662,7 @@ int Replay(const CommandContext& context) {
     for (const Json& s : tally.skipped)
       std::printf("seq %s: request %s: skipped: %s\n", s["seq"].dump().c_str(), s["request"].dump().c_str(),
                   s["reason"].get<std::string>().c_str());
-    std::printf("%zu calls against %s: %zu same, %zu different, %zu skipped\n", tally.calls, modulePath.c_str(),
+    std::printf("%zu calls against %s: %zu same, %zu different, %zu skipped\n", tally.calls, shownModule.c_str(),
                 tally.same, tally.different, tally.skipped.size());
   }
   return tally.different == 0 ? kExitOk : kExitDifferent;
@@ -677,7 +686,8 @@ constexpr HostCommand kReplayCommand = {
     "  every replayed call matches, 1 when any differs, 2 when the trace is unreadable (one\n"
     "  'TRACE:LINE: reason' line on stderr).\n",
     "replay tests/trace/samples/session.jsonl --module build/win64/bin/dezariz-pseudo.dll",
-    Replay};
+    Replay,
+    /*needsModule=*/false};
 DEZARIZ_HOST_COMMAND(kReplayCommand);
 
 }  // namespace

@@ -305,8 +305,9 @@ int Stats(const CommandContext& context) {
     all.Add(c);
     byRequest[c.request].Add(c);
     byThread[c.thread].Add(c);
-    if (!firstSeq) firstSeq = c.seq;
-    lastSeq = c.seq;
+    // A call outstanding past the reorder window comes late, so not in seq order.
+    firstSeq = std::min(firstSeq.value_or(c.seq), c.seq);
+    lastSeq = std::max(lastSeq.value_or(c.seq), c.seq);
     firstUs = std::min(firstUs.value_or(c.startUs), c.startUs);
     lastUs = std::max(lastUs.value_or(0), c.endUs.value_or(c.startUs));
     if (const auto d = c.DurationUs(); d && top > 0) {

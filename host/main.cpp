@@ -189,5 +189,5 @@ int wmain(int argc, wchar_t** argv) {
     return FailedWith("cannot load module " + Utf8(v.modulePath), module.error(), Utf8(v.modulePath));
   }
   return command->run(CommandContext{module, std::vector<std::wstring>(v.args.begin() + v.command + 1, v.args.end()),
-                                     v.json, v.moduleGiven});
+                                     v.json, v.moduleGiven, v.modulePath});
 }

@@ -317,7 +317,7 @@ bool TraceReader::TakeLine(const std::string& text, TraceProblem* problem) {
   if (entry.kind == TraceEntry::Kind::kEnd) {
     const auto found = pending.find(entry.seq);
     if (found == pending.end()) {
-      Warn(number, "the end of seq " + std::to_string(entry.seq) + " has no begin before it");
+      Warn(number, "seq " + std::to_string(entry.seq) + " ends, but its begin line is missing");
       return true;
     }
     TraceCall& call = found->second;
@@ -339,7 +339,8 @@ bool TraceReader::TakeLine(const std::string& text, TraceProblem* problem) {
   }
   if (entry.seq != lastSeq + 1)
     Warn(number, "seq " + std::to_string(entry.seq) + " follows " + std::to_string(lastSeq) + ": " +
-                     std::to_string(entry.seq - lastSeq - 1) + " missing");
+                     std::to_string(entry.seq - lastSeq - 1) + (entry.seq - lastSeq - 1 == 1 ? " call" : " calls") +
+                     " missing");
   lastSeq = entry.seq;
   TraceCall call;
   call.line = number;

@@ -58,6 +58,15 @@ many=$(for _ in $(seq 4000); do echo "$line"; done)
 expect "190 KB on each stream" 1 "$many"$'\n' "${many//$line/err:$line}"$'\n' -- 1 0 4000 "$line"
 # Past a second the followers hand the output on instead.
 expect "a run of 1.5 s" 4 $'slow\n' $'err:slow\n' -- 4 1500 1 slow
+# Output that cannot be written (a full drive) fails the run with exit 1 and
+# a word on stderr, whether handed on at the end (short text, long text: the
+# shell's printf and sed) or while the program runs.
+for args in "0 0 1 short" "0 0 4000 $line" "0 1500 1 slow"; do
+  # shellcheck disable=SC2086  # the words of the case
+  "$wine_exec" "$probe" $args >/dev/full 2>"$scratch/err"; got=$?
+  [ "$got" = 1 ] && grep -q "^wine-exec: .*output could not all be written" "$scratch/err" ||
+    bad "output to a full drive ($args) exited $got: $(head -c 300 "$scratch/err")"
+done
 
 # wait_for FILE TEXT: true once FILE holds TEXT, within 20 s
 wait_for() {

@@ -139,6 +139,9 @@ refused "no target" "DEZARIZ_TRACE_TARGET is set neither in the environment nor 
 DEZARIZ_TRACE_TARGET=$(winpath "$scratch/none.dll") refused "a missing target" "cannot load .*none\.dll \(error 2\)"
 DEZARIZ_TRACE_TARGET=$(winpath "$library") refused "a target without the export" "qdpscssx\.dll has no OupmFunction export"
 DEZARIZ_TRACE_TARGET=$proxy refused "itself as the target" "trace.*dezariz\.dll is this proxy"
+cp "$bin/trace/dezariz.dll" "$scratch/proxy-copy.dll"
+DEZARIZ_TRACE_TARGET=$(winpath "$scratch/proxy-copy.dll") refused "a copy of the proxy as the target" \
+  "proxy-copy\.dll is a tracing proxy, not the module"
 DEZARIZ_TRACE_TARGET=$module DEZARIZ_TRACE_FILE=$(winpath "$scratch/no-folder/t.jsonl") \
   refused "an unwritable trace" "cannot write the trace .*no-folder.*t\.jsonl \(error 3\)"
 
@@ -238,15 +241,22 @@ if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=64k tmpfs "$scratch/small" 2>/de
   umount "$scratch/small"
   trap 'rm -rf "$scratch"' EXIT
   [ "$got" = 0 ] || bad "on a full drive the host did not get the module's answers (exit $got)"
-  [ "$(grep -c "OutputDebugStringA \"dezariz trace proxy: tracing stopped: writing .*t\.jsonl failed (error 112) after seq [0-9]*; the file holds whole lines only" <<<"$out")" = 1 ] \
-    || bad "no single message said tracing stopped: $(grep -a 'trace proxy' <<<"$out")"
+  # The lost line is the next seq's, begin or end: a call the host returned
+  # from never stays behind as one it never returned from.
+  stops=$(grep -a "OutputDebugStringA \"dezariz trace proxy: tracing stopped" <<<"$out")
+  last=$(sed -n 's/^{"seq":\([0-9]*\),"phase":"begin".*/\1/p' "$scratch/full.jsonl" | tail -n 1)
+  [ "$(grep -c . <<<"$stops")" = 1 ] &&
+    grep -qE "tracing stopped: writing seq $((last + 1))'s (begin line to .*t\.jsonl failed \(error 112\); the file holds whole lines only|end line to .*t\.jsonl failed \(error 112\); its begin line is cut back too, the file holds whole calls only)" <<<"$stops" ||
+    bad "no single message named seq $((last + 1))'s lost line: $stops"
+  [ "$(grep -c '"phase":"begin"' "$scratch/full.jsonl")" = "$(grep -c '"phase":"end"' "$scratch/full.jsonl")" ] ||
+    bad "the full drive's trace holds a call without its end"
   /usr/bin/python3 -c '
 import json, sys
 data = open(sys.argv[1], "rb").read()
 assert data.endswith(b"\n") and len(data) > 32768, len(data)
 for line in data.split(b"\n")[:-1]:
     json.loads(line)' "$scratch/full.jsonl" || bad "the full drive's trace holds a partial line"
-  expect 0 "full\.jsonl:[0-9]+: seq [0-9]+ \(request [0-9]+\) began and never returned|^[0-9]+ calls against" replay "$scratch/full.jsonl" "${with[@]}"
+  expect 0 "^$last calls against .*, 0 different, 0 skipped$" replay "$scratch/full.jsonl" "${with[@]}"
   verbs_read "$scratch/full.jsonl" "${with[@]}"
 else
   echo "note: no small drive can be mounted here (root only); the full drive is not tried"
@@ -288,6 +298,14 @@ made=$(traced "$(winpath "$scratch/paths.jsonl")" "$guard" "$proxy" "$module" pa
   "$(winpath "$samples/with-tray-module.txt")") || bad "trace_guard paths failed"
 [ "$(grep -c '"pairs":\[\]' "$scratch/paths.jsonl")" = 2 ] || bad "the two wrong paths were not refused while tracing"
 expect 0 ": $made same, 0 different, 0 skipped$" replay "$scratch/paths.jsonl" "${with[@]}"
+# Freed and loaded again, the module latches afresh; so it does through the
+# proxy, whose next load lets the target go, and in replay.
+reload_args=(reloads "$(winpath "$library")" "$(winpath "$samples/with-tray-module.txt")")
+straight=$("$wine_exec" "$guard" "$module" "$module" "${reload_args[@]}")
+[ "$straight" = "4 0 4 0 " ] || bad "trace_guard reloads straight: pairs $straight, expected a fresh latch per load"
+through=$(traced "$(winpath "$scratch/reloads.jsonl")" "$guard" "$proxy" "$module" "${reload_args[@]}")
+[ "$through" = "$straight" ] || bad "reloaded through the proxy, 1003 answers '$through', straight '$straight'"
+expect 0 "^4 calls against .*: 4 same, 0 different, 0 skipped$" replay "$scratch/reloads.jsonl" "${with[@]}"
 
 # Long settings: a trace path of 538 characters is written; a target past the
 # loader's limit is refused with the reason.

@@ -8,6 +8,9 @@
 //        trace_guard PROXY MODULE paths LIBRARY DESCRIPTION
 //                                              1003 with the library's path (latched), in other
 //                                              letter case, 300 characters long, and again
+//        trace_guard PROXY MODULE reloads LIBRARY DESCRIPTION
+//                                              two loads of PROXY, 1003 with the path and in
+//                                              lower case, the other way round in the second
 #include <windows.h>
 
 #include <cstdint>
@@ -233,15 +236,45 @@ int Paths(OupmFunctionPtr proxy, const wchar_t* library, const wchar_t* descript
   return 0;
 }
 
+// Two loads of PATH, each asking 1003 with the library's path and then with it
+// in lower case: each load latches the first path it accepts afresh. Prints
+// each call's pair count.
+int Reloads(const wchar_t* modulePath, const wchar_t* library, const wchar_t* description) {
+  const std::string path = Ansi(library), context = Ansi(description);
+  std::string lower = path;
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const std::string* const both[] = {&path, &lower};
+  for (int load = 0; load < 2; ++load) {
+    const Loaded module = Load(modulePath);
+    for (const std::string* p : {both[load], both[1 - load]}) {
+      OupmOptionPair room[OUPM_MAX_OPTION_PAIRS] = {};
+      OupmAutoConfigResult result = {};
+      result.pairs = room;
+      const OupmAutoConfigRequest request = {.size = sizeof request,
+                                             .notRead1 = 0,
+                                             .libraryPath = p->c_str(),
+                                             .hostContext = const_cast<char*>(context.c_str()),
+                                             .notRead2 = 0};
+      module.call(OUPM_REQ_AUTO_CONFIGURE, 8742, reinterpret_cast<std::intptr_t>(&request), &result);
+      std::printf("%d ", result.pairCount);
+    }
+    FreeLibrary(module.module);
+  }
+  std::printf("\n");
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: trace_guard PROXY MODULE [crash | loads N | hold MS | paths LIBRARY DESCRIPTION]\n");
+    std::fprintf(stderr,
+                 "usage: trace_guard PROXY MODULE [crash | loads N | hold MS | paths|reloads LIBRARY DESCRIPTION]\n");
     return 2;
   }
   const std::wstring mode = argc > 3 ? argv[3] : L"";
   if (mode == L"loads" && argc > 4) return Loads(argv[1], std::wcstol(argv[4], nullptr, 10));
+  if (mode == L"reloads" && argc > 5) return Reloads(argv[1], argv[4], argv[5]);
   const Loaded proxy = Load(argv[1]);
   if (mode == L"crash") return Crash(proxy.call);
   if (mode == L"paths" && argc > 5) return Paths(proxy.call, argv[4], argv[5]);

@@ -139,8 +139,8 @@ while IFS='|' read -r want pattern content; do
   [ "$got" = "$want" ] && grep -qE -- "fault\.jsonl:$pattern" "$scratch/err" ||
     bad "a trace with /$pattern/: exit $got, expected $want: $(cat "$scratch/err")"
 done <<'EOF_FAULTS'
-0|3: seq 3 follows 1: 1 missing$|$h1\n$(c1 1)\n$(c1 3)\n
-0|2: the end of seq 5 has no begin before it$|$h2\n{\"seq\":5,\"phase\":\"end\",\"thread\":1,\"end_us\":9,\"returned\":0}\n
+0|3: seq 3 follows 1: 1 call missing$|$h1\n$(c1 1)\n$(c1 3)\n
+0|2: seq 5 ends, but its begin line is missing$|$h2\n{\"seq\":5,\"phase\":\"end\",\"thread\":1,\"end_us\":9,\"returned\":0}\n
 0|3: cut here, 2 whole lines read$|$h1\n$(c1 1)\n{\"seq\":2,
 2|3: seq 1 after 2$|$h1\n$(c1 2)\n$(c1 1)\n
 2|1: format "dezariz-trace-9" is not one this host reads$|{\"format\":\"dezariz-trace-9\"}\n
@@ -252,7 +252,7 @@ short=$(peak "$scratch/short.jsonl")
 long=$(peak "$scratch/long.jsonl")
 json_holds "stats of 100000 calls" 'r["calls"] == 100000 and r["never_returned"] == 0'
 hung=$(peak "$scratch/hung.jsonl")
-json_holds "stats of 100000 calls behind one that never returned" 'r["calls"] == 100001 and r["never_returned"] == 1 and r["by_request"][0]["request"] == 1003'
+json_holds "stats of 100000 calls behind one that never returned" 'r["calls"] == 100001 and r["never_returned"] == 1 and r["by_request"][0]["request"] == 1003 and (r["first_seq"], r["last_seq"]) == (1, 100001)'
 echo "peak resident KiB for trace stats: 20000 calls $short, 100000 calls $long, 100000 behind a hung call $hung (bound: the first + 32768)"
 [ "$long" -lt $((short + 32768)) ] && [ "$hung" -lt $((short + 32768)) ] ||
   bad "trace stats' memory grows with the trace: $short KiB for 20000 calls, $long and $hung KiB for 100000"

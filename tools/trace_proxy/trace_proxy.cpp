@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "dezariz/oupm.h"
@@ -35,6 +36,10 @@ constexpr std::size_t kLongestText = 65536;
 // The module's bounded copy of request 1003's path: 259 characters, its NUL,
 // and one character more, which tells a path that fits from one that does not.
 constexpr int kLibraryPathCopy = 261;
+// A section every build of the proxy carries and no module does: a copy of
+// the proxy under another name, as the target, would load itself for ever.
+constexpr char kProxySection[IMAGE_SIZEOF_SHORT_NAME + 1] = ".dztrace";
+[[gnu::used, gnu::section(".dztrace")]] const char proxyMark[] = "dezariz tracing proxy";
 // Longer targets are refused: the loader takes no longer path everywhere.
 constexpr std::size_t kLongestTargetPath = MAX_PATH - 1;
 
@@ -49,6 +54,13 @@ constinit HMODULE self = nullptr;
 // The target's image, set before target; threads that race to load it store the same.
 constinit std::atomic<std::uintptr_t> targetStart{0}, targetEnd{0};
 constinit std::atomic_flag targetFailureSaid = ATOMIC_FLAG_INIT;
+// The target's one reference this load holds, taken on the first call under
+// loadLock; and the one an earlier load of the proxy in this process left,
+// which that call gives back first, so that the target attaches anew as it
+// does straight when a host frees the module and loads it again.
+constinit SRWLOCK loadLock = SRWLOCK_INIT;
+constinit HMODULE targetModule = nullptr;
+constinit HMODULE staleTarget = nullptr;
 // Made by the runtime's start-up before DllMain runs, and gone after its detach.
 std::wstring targetPath;  // the setting, kept from attach for the first call's load
 std::wstring tracePath;
@@ -458,10 +470,19 @@ void StopTracing() {
   forward.store(target.load(std::memory_order_acquire), std::memory_order_release);
 }
 
+// Where a call's begin line lies in the file, for its end line's sake.
+struct BeginLine {
+  std::uint64_t seq = 0;
+  std::uint64_t start = 0, end = 0;
+};
+
 // Under lineLock. One write call per line; a write that fails or is short is
 // cut back off, so the file holds whole lines only, and tracing stops with
-// one message saying why.
-bool WriteWhole(const std::string& line) {
+// one message saying why and which line was lost. A call whose end line is
+// lost loses its begin line too while nothing follows it, so that the file
+// never shows a call the host returned from as one it never returned from.
+// seq 0: a header.
+bool WriteWhole(const std::string& line, std::uint64_t seq = 0, const BeginLine* begin = nullptr) {
   if (!tracing.load(std::memory_order_relaxed)) return false;
   DWORD written = 0;
   const bool wrote = WriteFile(traceFile, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
@@ -472,12 +493,24 @@ bool WriteWhole(const std::string& line) {
   // A short write that reports success is a full drive as well.
   const DWORD error = wrote ? ERROR_DISK_FULL : GetLastError();
   StopTracing();
+  const bool beginToo = begin != nullptr && begin->end == fileEnd;
+  if (beginToo) fileEnd = begin->start;
   LARGE_INTEGER end;
   end.QuadPart = static_cast<LONGLONG>(fileEnd);
   const bool cut = SetFilePointerEx(traceFile, end, nullptr, FILE_BEGIN) && SetEndOfFile(traceFile);
-  Say(L"tracing stopped: writing " + tracePath + L" failed " + ErrorText(error) + L" after seq " +
-      std::to_wstring(lastSeq) +
-      (cut ? L"; the file holds whole lines only" : L"; the last line could not be cut back and is partial"));
+  const std::wstring which =
+      seq == 0 ? L"a load's header"
+               : L"seq " + std::to_wstring(seq) + (begin != nullptr ? L"'s end line" : L"'s begin line");
+  std::wstring left;
+  if (!cut)
+    left = L"; the last line could not be cut back and is partial";
+  else if (beginToo)
+    left = L"; its begin line is cut back too, the file holds whole calls only";
+  else if (begin != nullptr)
+    left = L"; its begin line stays, with later lines after it, and reads as never returned";
+  else
+    left = L"; the file holds whole lines only";
+  Say(L"tracing stopped: writing " + which + L" to " + tracePath + L" failed " + ErrorText(error) + left);
   return false;
 }
 
@@ -488,12 +521,22 @@ void WriteLine(const std::string& line) {
 }
 
 // The begin line takes its seq where it is written, so begins are in seq order.
-std::uint64_t WriteBegin(const std::string& rest) {
+BeginLine WriteBegin(const std::string& rest) {
   AcquireSRWLockExclusive(&lineLock);
-  const std::uint64_t seq = ++lastSeq;
-  WriteWhole("{\"seq\":" + std::to_string(seq) + ",\"phase\":\"begin\",\"load\":" + std::to_string(load) + rest);
+  BeginLine begin;
+  begin.seq = ++lastSeq;
+  begin.start = fileEnd;
+  WriteWhole("{\"seq\":" + std::to_string(begin.seq) + ",\"phase\":\"begin\",\"load\":" + std::to_string(load) + rest,
+             begin.seq);
+  begin.end = fileEnd;
   ReleaseSRWLockExclusive(&lineLock);
-  return seq;
+  return begin;
+}
+
+void WriteEnd(const std::string& line, const BeginLine& begin) {
+  AcquireSRWLockExclusive(&lineLock);
+  WriteWhole(line, begin.seq, &begin);
+  ReleaseSRWLockExclusive(&lineLock);
 }
 
 OupmFunctionPtr LoadTarget();
@@ -514,7 +557,8 @@ std::intptr_t TracedCall(OupmFunctionPtr call, std::int32_t request, std::uint32
     AppendOut(line, Snapshot(*shape, span.width, out), span.unreadable);
   }
   line += "}\n";
-  const std::uint64_t seq = WriteBegin(line);
+  const BeginLine begin = WriteBegin(line);
+  const std::uint64_t seq = begin.seq;
 
   const std::intptr_t returned = call != nullptr ? call(request, modelId, in, out) : 0;
   const DWORD lastError = GetLastError();  // the module's, as the host would see it without the proxy
@@ -537,7 +581,7 @@ std::intptr_t TracedCall(OupmFunctionPtr call, std::int32_t request, std::uint32
     AppendNumber(line, returned);
   }
   line += "}\n";
-  WriteLine(line);
+  WriteEnd(line, begin);
   SetLastError(lastError);
   return returned;
 }
@@ -577,6 +621,14 @@ class PeFile {
 
   DWORD Error() const { return nt != nullptr ? 0 : error; }
   HANDLE Handle() const { return file; }
+
+  bool HasSection(const char* name) const {
+    const auto* sections = nt != nullptr ? IMAGE_FIRST_SECTION(nt) : nullptr;
+    for (WORD i = 0; sections != nullptr && i < nt->FileHeader.NumberOfSections; ++i)
+      if (std::strncmp(reinterpret_cast<const char*>(sections[i].Name), name, IMAGE_SIZEOF_SHORT_NAME) == 0)
+        return true;
+    return false;
+  }
 
   bool HasExport(const char* name) const {
     const IMAGE_DATA_DIRECTORY* d = Directory(IMAGE_DIRECTORY_ENTRY_EXPORT);
@@ -697,6 +749,7 @@ struct ProcessState {
   unsigned loads = 0;
   std::uint64_t seq = 0;
   LONGLONG firstLoadAt = 0;
+  std::uintptr_t heldTarget = 0;
 };
 
 ProcessState ReadProcessState() {
@@ -704,16 +757,21 @@ ProcessState ReadProcessState() {
   unsigned long pid = 0, loads = 0;
   unsigned long long seq = 0;
   long long firstAt = 0;
-  if (std::swscanf(text.c_str(), L"%lu %lu %llu %lld", &pid, &loads, &seq, &firstAt) != 4 ||
+  unsigned long long held = 0;
+  if (std::swscanf(text.c_str(), L"%lu %lu %llu %lld %llx", &pid, &loads, &seq, &firstAt, &held) != 5 ||
       pid != GetCurrentProcessId())
     return {};
-  return {static_cast<unsigned>(loads), seq, firstAt};
+  return {static_cast<unsigned>(loads), seq, firstAt, static_cast<std::uintptr_t>(held)};
 }
 
 void WriteProcessState() {
   const std::wstring text = std::to_wstring(GetCurrentProcessId()) + L" " + std::to_wstring(load) + L" " +
                             std::to_wstring(lastSeq) + L" " + std::to_wstring(firstLoadAt.QuadPart);
-  SetEnvironmentVariableW(kStateVariable, text.c_str());
+  wchar_t held[24];
+  std::swprintf(held, std::size(held), L" %llx",
+                static_cast<unsigned long long>(
+                    reinterpret_cast<std::uintptr_t>(targetModule != nullptr ? targetModule : staleTarget)));
+  SetEnvironmentVariableW(kStateVariable, (text + held).c_str());
 }
 
 // A path past the classic limit opens through the long form.
@@ -824,12 +882,17 @@ bool OpenTrace(const std::wstring& setting, const PeFile& image) {
 // --- Load and unload ---------------------------------------------------------
 
 // Loaded on the first call, not in the attach: the loader lock is not held
-// across the target's own attach. Threads that race here each take a
-// reference to the one module; none is ever given back, as a module's own
-// libraries are not freed from its detach.
-OupmFunctionPtr LoadTarget() {
+// across the target's own attach. The reference is never given back from the
+// detach, as a module's own libraries are not freed there; the next load's
+// first call gives it back instead.
+OupmFunctionPtr LoadTargetOnce() {
+  if (staleTarget != nullptr) {
+    FreeLibrary(staleTarget);
+    staleTarget = nullptr;
+  }
   HMODULE module = LoadLibraryExW(targetPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   const DWORD error = GetLastError();
+  targetModule = module;
   const OupmFunctionPtr found =
       module != nullptr ? OUPM_FUNCTION_FROM_PROC(GetProcAddress(module, OUPM_EXPORT_NAME)) : nullptr;
   if (found == nullptr) {
@@ -851,6 +914,16 @@ OupmFunctionPtr LoadTarget() {
   return found;
 }
 
+// Threads that race to the first call load the target once between them.
+OupmFunctionPtr LoadTarget() {
+  AcquireSRWLockExclusive(&loadLock);
+  OupmFunctionPtr found = target.load(std::memory_order_acquire);
+  if (found == nullptr) found = LoadTargetOnce();
+  ReleaseSRWLockExclusive(&loadLock);
+  if (found == nullptr) SetLastError(ERROR_DLL_INIT_FAILED);
+  return found;
+}
+
 // Everything that can be known without running the target's code is checked
 // here, so that a target that cannot serve refuses the load.
 bool Attach() {
@@ -868,11 +941,13 @@ bool Attach() {
     if (own.Error() == 0 && SameFile(own.Handle(), image.Handle()))
       return Refuse(targetPath + L" is this proxy, not the module");
   }
+  if (image.HasSection(kProxySection)) return Refuse(targetPath + L" is a tracing proxy, not the module");
   if (!image.HasExport(OUPM_EXPORT_NAME)) return Refuse(targetPath + L" has no " OUPM_EXPORT_NAME L" export");
 
   const ProcessState state = ReadProcessState();
   load = state.loads + 1;
   lastSeq = state.seq;
+  staleTarget = reinterpret_cast<HMODULE>(state.heldTarget);
   QueryPerformanceFrequency(&ticksPerSecond);
   if (state.loads == 0)
     QueryPerformanceCounter(&firstLoadAt);
