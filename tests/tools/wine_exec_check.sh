@@ -123,16 +123,23 @@ one_run() {  # one_run I: a line saying what went wrong, nothing when all came b
   local got=$?
   [ "$got" = "$code" ] || echo "exit $i: $got, expected $code"
   [ "$(cat "$scratch/load-$i.out"; echo .)" = "$want_out." ] || echo "lost $i: stdout '$(cat "$scratch/load-$i.out")'"
+  # wine-exec's own notice of a rerun (a run Wine ended silently) is no lost byte: counted apart.
+  if grep -q "^$notice" "$scratch/load-$i.err"; then
+    echo "rerun $i"
+    sed -i "/^$notice/d" "$scratch/load-$i.err"
+  fi
   [ "$(cat "$scratch/load-$i.err"; echo .)" = "$want_err." ] || echo "lost $i: stderr '$(cat "$scratch/load-$i.err")'"
 }
+notice="wine-exec: .* exited 1 without writing a byte, as Wine has ended programs under load; running it once more\$"
 export -f one_run
-export wine_exec probe scratch
+export wine_exec probe scratch notice
 jobs=$((2 * $(nproc)))
 start=$SECONDS
 seq "$runs" | xargs -P "$jobs" -n 1 bash -c 'one_run "$1"' one_run >"$scratch/load.log"
 lost=$(grep -c '^lost' "$scratch/load.log")
 wrong=$(grep -c '^exit' "$scratch/load.log")
-echo "$runs runs at -j $jobs${load:+ beside $(nproc) busy loops} in $((SECONDS - start)) s: $lost lost, $wrong wrong exit codes"
+reruns=$(grep -c '^rerun' "$scratch/load.log")
+echo "$runs runs at -j $jobs${load:+ beside $(nproc) busy loops} in $((SECONDS - start)) s: $lost lost, $wrong wrong exit codes ($reruns run again after Wine ended them silently)"
 [ "$lost" = 0 ] && [ "$wrong" = 0 ] || { head -n 20 "$scratch/load.log"; bad "runs under load lost output or exit codes"; }
 
 [ $fail -eq 0 ] && echo "ok: wine-exec refuses what is not a PE image and hands back every byte and exit code"
