@@ -40,7 +40,7 @@ if(DEZARIZ_FLAVOUR STREQUAL "win64")
   endif()
   # The modules use Vista's API (the public header says so); both linkers
   # would otherwise stamp the images as needing Windows NT 4.0.
-  if(NOT DEZARIZ_ARM64)  # Arm64 Windows starts at 10, which lld-link writes already
+  if(NOT DEZARIZ_ARM64)  # lld-link writes 6.0 there already
     list(APPEND dll_link "-Wl$<COMMA>--major-os-version$<COMMA>6$<COMMA>--minor-os-version$<COMMA>0"
       "-Wl$<COMMA>--major-subsystem-version$<COMMA>6$<COMMA>--minor-subsystem-version$<COMMA>0")
   endif()
