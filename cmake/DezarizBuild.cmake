@@ -34,11 +34,17 @@ if(DEZARIZ_FLAVOUR STREQUAL "win64")
   target_link_options(dezariz_options INTERFACE -static -static-libgcc -static-libstdc++)
   # DLLs with page-aligned sections in the file: the loader maps them instead
   # of copying every section on every load.
-  set(dll_alignment "-Wl$<COMMA>--file-alignment$<COMMA>4096")
+  set(dll_link "-Wl$<COMMA>--file-alignment$<COMMA>4096")
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")  # lld aligns sections to pages already, and warns at the option
-    list(APPEND dll_alignment "-Wl$<COMMA>--section-alignment$<COMMA>4096")
+    list(APPEND dll_link "-Wl$<COMMA>--section-alignment$<COMMA>4096")
   endif()
-  target_link_options(dezariz_options INTERFACE "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>:${dll_alignment}>")
+  # The modules use Vista's API (the public header says so); both linkers
+  # would otherwise stamp the images as needing Windows NT 4.0.
+  if(NOT DEZARIZ_ARM64)  # lld-link writes 6.0 there already
+    list(APPEND dll_link "-Wl$<COMMA>--major-os-version$<COMMA>6$<COMMA>--minor-os-version$<COMMA>0"
+      "-Wl$<COMMA>--major-subsystem-version$<COMMA>6$<COMMA>--minor-subsystem-version$<COMMA>0")
+  endif()
+  target_link_options(dezariz_options INTERFACE "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>:${dll_link}>")
   target_compile_definitions(dezariz_options INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
   if(DEZARIZ_ARM64)
     # zig's driver has no --push-state either; cmake/zig/driver hands the

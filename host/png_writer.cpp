@@ -2,13 +2,21 @@
 
 #include "host/files.h"
 
+#ifdef DEZARIZ_HOST_ZLIB
+#include <zlib.h>
+#else
 #include <algorithm>
-#include <cstdio>
+#endif
 
 namespace host {
 namespace {
 
-std::uint32_t Crc32(const std::uint8_t* data, std::size_t n, std::uint32_t crc = 0) {
+void PutBe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+#ifndef DEZARIZ_HOST_ZLIB
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t n) {
   static const auto table = [] {
     std::vector<std::uint32_t> t(256);
     for (std::uint32_t i = 0; i < 256; ++i) {
@@ -18,33 +26,13 @@ std::uint32_t Crc32(const std::uint8_t* data, std::size_t n, std::uint32_t crc =
     }
     return t;
   }();
-  crc = ~crc;
+  std::uint32_t crc = ~0u;
   for (std::size_t i = 0; i < n; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 
-void PutBe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-void PutChunk(std::vector<std::uint8_t>& out, const char type[4], const std::vector<std::uint8_t>& data) {
-  PutBe32(out, static_cast<std::uint32_t>(data.size()));
-  const std::size_t typeAt = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  PutBe32(out, Crc32(out.data() + typeAt, data.size() + 4));
-}
-
-}  // namespace
-
-std::vector<std::uint8_t> EncodePng(const RgbImage& image) {
-  std::vector<std::uint8_t> raw;  // each row behind a filter byte of 0
-  const std::size_t stride = static_cast<std::size_t>(image.width) * 3;
-  for (int y = 0; y < image.height; ++y) {
-    raw.push_back(0);
-    raw.insert(raw.end(), image.pixels.begin() + y * stride, image.pixels.begin() + (y + 1) * stride);
-  }
-
+// Stored deflate blocks, each up to 64 KiB, behind zlib's header.
+std::vector<std::uint8_t> Stored(const std::vector<std::uint8_t>& raw) {
   std::vector<std::uint8_t> z = {0x78, 0x01};
   std::uint32_t a = 1, b = 0;
   for (std::uint8_t byte : raw) {
@@ -63,6 +51,42 @@ std::vector<std::uint8_t> EncodePng(const RgbImage& image) {
     at += n;
   } while (at < raw.size());
   PutBe32(z, (b << 16) | a);
+  return z;
+}
+#endif
+
+void PutChunk(std::vector<std::uint8_t>& out, const char type[4], const std::vector<std::uint8_t>& data) {
+  PutBe32(out, static_cast<std::uint32_t>(data.size()));
+  const std::size_t typeAt = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+#ifdef DEZARIZ_HOST_ZLIB
+  PutBe32(out, static_cast<std::uint32_t>(crc32(0, out.data() + typeAt, static_cast<uInt>(data.size() + 4))));
+#else
+  PutBe32(out, Crc32(out.data() + typeAt, data.size() + 4));
+#endif
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodePng(const RgbImage& image) {
+  std::vector<std::uint8_t> raw;  // each row behind a filter byte of 0
+  const std::size_t stride = static_cast<std::size_t>(image.width) * 3;
+  for (int y = 0; y < image.height; ++y) {
+    raw.push_back(0);
+    raw.insert(raw.end(), image.pixels.begin() + y * stride, image.pixels.begin() + (y + 1) * stride);
+  }
+
+  // Level 9: the gallery writes the same few colours over large areas, and
+  // stored blocks made a language's gallery a hundred times its zlib size.
+#ifdef DEZARIZ_HOST_ZLIB
+  uLongf zSize = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<std::uint8_t> z(zSize);
+  if (compress2(z.data(), &zSize, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) return {};
+  z.resize(zSize);
+#else
+  const std::vector<std::uint8_t> z = Stored(raw);
+#endif
 
   std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<std::uint8_t> ihdr;
@@ -77,6 +101,7 @@ std::vector<std::uint8_t> EncodePng(const RgbImage& image) {
 
 bool WritePng(const std::wstring& path, const RgbImage& image) {
   const std::vector<std::uint8_t> png = EncodePng(image);
+  if (png.empty()) return false;
   return WriteWholeFile(path, png.data(), png.size());
 }
 

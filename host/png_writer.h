@@ -13,7 +13,8 @@ struct RgbImage {
   std::vector<std::uint8_t> pixels;  // top-down rows of R, G, B
 };
 
-// Uncompressed (stored) deflate blocks: larger files, no dependency.
+// Deflated by zlib (linked statically; stored blocks where there is none);
+// empty when zlib fails.
 std::vector<std::uint8_t> EncodePng(const RgbImage& image);
 bool WritePng(const std::wstring& path, const RgbImage& image);
 

@@ -2,9 +2,9 @@
 # Runs "dezariz-host images DIR" under Wine and checks what it wrote: one PNG
 # per bitmap (and a dialog version of every bitmap with a magenta background),
 # one per icon group and for the cursor, and an index row for each.
-# usage: host_images_check.sh WINE-EXEC HOST-EXE
+# usage: host_images_check.sh WINE-EXEC HOST-EXE MODULE
 set -u
-wine_exec=$1 host=$2
+wine_exec=$1 host=$2 module=$3
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 fail=0
@@ -29,5 +29,7 @@ grep -q 'hot spot (0, 0)' "$out/index.html" || bad "the cursor's hot spot is not
 for png in "$out"/*.png; do
   [ "$(head -c 8 "$png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || bad "$(basename "$png") is not a PNG file"
 done
+# An 8-bit and a 24-bit bitmap, read back by a reader of its own.
+/usr/bin/python3 "$(dirname "$0")/png_pixels_check.py" "$out" "$module" 11400 12002 || fail=1
 [ $fail -eq 0 ] && echo "ok: $stored bitmaps ($dialog on a dialog), 3 icons and the cursor written with their index"
 exit $fail

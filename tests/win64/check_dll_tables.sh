@@ -2,7 +2,7 @@
 # Reads the built DLL's headers and fails when it is not what a Windows host
 # expects: a PE32+ x86-64 DLL named dezariz.dll whose only export is
 # OupmFunction, by name, in a table of one slot from ordinal 1, importing
-# system DLLs only.
+# system DLLs only, and marked as needing Windows 6.0.
 set -u
 dll=$1
 objdump=x86_64-w64-mingw32-objdump
@@ -30,6 +30,12 @@ slots=$(sed -n 's/^[[:space:]]*Export Address Table[[:space:]]*\([0-9a-f]*\)$/\1
 [ "$slots" = "00000001" ] || bad "export address table has $((16#${slots:-0})) slots, expected 1"
 name_count=$(sed -n 's/^[[:space:]]*\[Name Pointer\/Ordinal\] Table[[:space:]]*\([0-9a-f]*\)$/\1/p' <<<"$headers")
 [ "$name_count" = "00000001" ] || bad "export name table has $((16#${name_count:-0})) names, expected 1"
+
+# The module calls Vista's API: a loader must be told so, not NT 4.0.
+for field in MajorOSystemVersion:6 MinorOSystemVersion:0 MajorSubsystemVersion:6 MinorSubsystemVersion:0; do
+  value=$(sed -n "s/^${field%%:*}[[:space:]]*\([0-9]*\)$/\1/p" <<<"$headers")
+  [ "$value" = "${field#*:}" ] || bad "${field%%:*} is '$value', expected ${field#*:}"
+done
 
 imports=$(sed -n 's/^[[:space:]]*DLL Name: \(.*\)$/\1/p' <<<"$headers" | tr 'A-Z' 'a-z' | sort -u)
 [ -n "$imports" ] || bad "no import table found"
