@@ -13,10 +13,10 @@
  * or for access: where a request reads `in` as a pointer (a text, a record),
  * it must point to readable memory holding what the request describes, and
  * `out` must point to writable memory of the answer's size. A null `out` is
- * not a way to ask for nothing: requests 0 to 7, 102 to 109, 400, 450, 600,
- * 601, 605 and 1002 to 1007 fault on it, whatever the model; only request
- * 1001 (which then writes nothing), request 108 and the codes the module does
- * not answer leave it alone. A null text in `in` faults where the text is read. The exceptions are stated where
+ * not a way to ask for nothing: requests 0, 1, 2, 3, 4, 7, 102, 103, 105,
+ * 109, 400, 450, 600, 601, 605 and 1002 to 1007 fault on it, whatever the
+ * model; only request 1001 (which then writes nothing), request 108 and the
+ * codes the module does not answer leave it alone. A null text in `in` faults where the text is read. The exceptions are stated where
  * the request is documented: request 1003's library path (refused when null
  * or unreadable) and its result's printer handle (null means no printer).
  *
