@@ -16,9 +16,10 @@
  * not a way to ask for nothing: requests 0, 1, 2, 3, 4, 7, 102, 103, 105,
  * 109, 400, 450, 600, 601, 605 and 1002 to 1007 fault on it, whatever the
  * model; only request 1001 (which then writes nothing), request 108 and the
- * codes the module does not answer leave it alone. A null text in `in` faults where the text is read. The exceptions are stated where
- * the request is documented: request 1003's library path (refused when null
- * or unreadable) and its result's printer handle (null means no printer).
+ * codes the module does not answer leave it alone. A null text in `in`
+ * faults where the text is read. The exceptions are stated where the
+ * request is documented: request 1003's library path (refused when null or
+ * unreadable) and its result's printer handle (null means no printer).
  *
  * Windows. The module is a 64-bit DLL (x86-64) for Windows Vista, Windows
  * Server 2008 and later: it uses the slim reader/writer locks that came with
