@@ -112,8 +112,6 @@ class OptionLibraryScratch {
   // The first slot's room, or null while it is not made: the room every
   // answer of a host that asks one query at a time lands in.
   std::uint8_t* Room() const;
-  // Rooms that exist now, claimed or not.
-  std::size_t RoomsMade() const { return made.load(std::memory_order_relaxed); }
 
  private:
   enum class Took { kNothing, kRoom, kSlot };

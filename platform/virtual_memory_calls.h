@@ -24,9 +24,6 @@ void* VirtualAlloc(void* address, std::size_t size, std::uint32_t type, std::uin
 // With kMemRelease and size 0, gives back the whole reservation that starts at `address`.
 bool VirtualFree(void* address, std::size_t size, std::uint32_t type);
 
-// The calling thread's system identifier, never 0.
-std::uint32_t GetCurrentThreadId();
-
 // The upper end of the stack the caller runs on, never 0: whose a claimed room
 // is. A fiber has a stack of its own, so this changes with the fiber while the
 // thread's identifier does not.

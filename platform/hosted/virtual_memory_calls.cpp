@@ -142,13 +142,6 @@ bool VirtualFree(void* address, std::size_t size, std::uint32_t type) {
   return true;
 }
 
-std::uint32_t GetCurrentThreadId() {
-  static std::atomic<std::uint32_t> last{0};
-  // Numbered as Windows does, in steps of four from 4.
-  thread_local const std::uint32_t id = last.fetch_add(4, std::memory_order_relaxed) + 4;
-  return id;
-}
-
 namespace {
 thread_local std::uintptr_t stackBaseOverride = 0;
 }  // namespace

@@ -21,8 +21,6 @@ bool VirtualFree(void* address, std::size_t size, std::uint32_t type) {
   return ::VirtualFree(address, size, type) != FALSE;
 }
 
-std::uint32_t GetCurrentThreadId() { return ::GetCurrentThreadId(); }
-
 // NT_TIB.StackBase of the thread's environment block, which SwitchToFiber
 // keeps up to date. Read straight from the block: the header's accessor trips
 // the compiler's bounds check on a zero-length array.

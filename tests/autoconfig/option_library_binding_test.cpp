@@ -731,6 +731,19 @@ std::int32_t AnswerAfterOthersArrive(void*, const char*, std::uint32_t, void* de
   return 0;
 }
 
+// `threads` integer queries at once, query i starting from the caller's value i.
+std::vector<std::int32_t> QueriesOnThreads(OptionLibraryBinding& binding, int threads) {
+  std::vector<std::int32_t> answers(threads);
+  std::vector<std::thread> running;
+  for (int i = 0; i < threads; ++i) {
+    answers[i] = i;
+    running.emplace_back(
+        [&, i] { binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0, &answers[i]); });
+  }
+  for (std::thread& t : running) t.join();
+  return answers;
+}
+
 TEST_F(BindingTest, QueriesRacingForOneSlotNeverShareARoom) {
   using platform::hosted::AsExport;
   platform::hosted::AddFakeLibrary(kPath, {{"KTZADC_GetValueInteger", AsExport(&AnswerAfterOthersArrive)}});
@@ -740,14 +753,7 @@ TEST_F(BindingTest, QueriesRacingForOneSlotNeverShareARoom) {
     meeting.inside = 0;
     meeting.expected = kThreads;
     platform::hosted::MemorySwitches().interleaveClaims = true;
-    std::vector<std::int32_t> answers(kThreads);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i) {
-      answers[i] = i;
-      threads.emplace_back(
-          [&, i] { binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0, &answers[i]); });
-    }
-    for (std::thread& t : threads) t.join();
+    const std::vector<std::int32_t> answers = QueriesOnThreads(binding, kThreads);
     platform::hosted::MemorySwitches().interleaveClaims = false;
     for (int i = 0; i < kThreads; ++i) EXPECT_EQ(answers[i], i + 1000) << "round " << round << ", thread " << i;
   }
@@ -763,14 +769,7 @@ TEST_F(BindingTest, TheDetachGivesBackSlotPagesAndTheirRoomsToo) {
   constexpr int kThreads = OptionLibraryScratch::kKeptRooms + 1;
   meeting.inside = 0;
   meeting.expected = kThreads;
-  std::vector<std::int32_t> answers(kThreads);
-  std::vector<std::thread> threads;
-  for (int i = 0; i < kThreads; ++i) {
-    answers[i] = i;
-    threads.emplace_back(
-        [&, i] { binding.QueryInteger(binding.LatchedPath(), nullptr, "MemorySizeInMByte", 0, &answers[i]); });
-  }
-  for (std::thread& t : threads) t.join();
+  const std::vector<std::int32_t> answers = QueriesOnThreads(binding, kThreads);
   for (int i = 0; i < kThreads; ++i) ASSERT_EQ(answers[i], i + 1000) << "thread " << i;
   ASSERT_EQ(meeting.inside.load(), kThreads);
   // Nine rooms and the page that holds the ninth's slot.

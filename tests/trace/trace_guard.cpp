@@ -213,6 +213,20 @@ std::string Ansi(const wchar_t* text) {
   return n > 0 ? std::string(out) : std::string();
 }
 
+// Request 1003 for model 8742 with `path` and `context`; its pair count.
+int AutoConfigure(OupmFunctionPtr call, const std::string& path, const std::string& context) {
+  OupmOptionPair room[OUPM_MAX_OPTION_PAIRS] = {};
+  OupmAutoConfigResult result = {};
+  result.pairs = room;
+  const OupmAutoConfigRequest request = {.size = sizeof request,
+                                         .notRead1 = 0,
+                                         .libraryPath = path.c_str(),
+                                         .hostContext = const_cast<char*>(context.c_str()),
+                                         .notRead2 = 0};
+  call(OUPM_REQ_AUTO_CONFIGURE, 8742, reinterpret_cast<std::intptr_t>(&request), &result);
+  return result.pairCount;
+}
+
 int Paths(OupmFunctionPtr proxy, const wchar_t* library, const wchar_t* description) {
   const std::string path = Ansi(library), context = Ansi(description);
   std::string upper = path;
@@ -221,15 +235,7 @@ int Paths(OupmFunctionPtr proxy, const wchar_t* library, const wchar_t* descript
   int calls = 0;
   const std::string* const inOrder[] = {&path, &upper, &tooLong, &path};
   for (const std::string* p : inOrder) {
-    OupmOptionPair room[OUPM_MAX_OPTION_PAIRS] = {};
-    OupmAutoConfigResult result = {};
-    result.pairs = room;
-    const OupmAutoConfigRequest request = {.size = sizeof request,
-                                           .notRead1 = 0,
-                                           .libraryPath = p->c_str(),
-                                           .hostContext = const_cast<char*>(context.c_str()),
-                                           .notRead2 = 0};
-    proxy(OUPM_REQ_AUTO_CONFIGURE, 8742, reinterpret_cast<std::intptr_t>(&request), &result);
+    AutoConfigure(proxy, *p, context);
     ++calls;
   }
   std::printf("%d\n", calls);
@@ -247,16 +253,7 @@ int Reloads(const wchar_t* modulePath, const wchar_t* library, const wchar_t* de
   for (int load = 0; load < 2; ++load) {
     const Loaded module = Load(modulePath);
     for (const std::string* p : {both[load], both[1 - load]}) {
-      OupmOptionPair room[OUPM_MAX_OPTION_PAIRS] = {};
-      OupmAutoConfigResult result = {};
-      result.pairs = room;
-      const OupmAutoConfigRequest request = {.size = sizeof request,
-                                             .notRead1 = 0,
-                                             .libraryPath = p->c_str(),
-                                             .hostContext = const_cast<char*>(context.c_str()),
-                                             .notRead2 = 0};
-      module.call(OUPM_REQ_AUTO_CONFIGURE, 8742, reinterpret_cast<std::intptr_t>(&request), &result);
-      std::printf("%d ", result.pairCount);
+      std::printf("%d ", AutoConfigure(module.call, *p, context));
     }
     FreeLibrary(module.module);
   }
